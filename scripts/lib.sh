@@ -1,0 +1,40 @@
+# Shared by scripts/run, scripts/test and scripts/bench. Source it from the repository root.
+
+zk_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+zk_jobs=$(nproc)
+
+zk_sudo() {
+    if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs every package of scripts/packages.txt that is missing.
+zk_install_packages() {
+    local missing=() pkg
+    while read -r pkg; do
+        case "$pkg" in ''|'#'*) continue ;; esac
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    done < "$zk_root/scripts/packages.txt"
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "== installing: ${missing[*]}"
+        zk_sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+        zk_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    fi
+}
+
+# zk_build DIR [cmake options...]: configures and builds one configuration.
+zk_build() {
+    local dir=$1
+    shift
+    local werror=OFF
+    [ -n "${CI:-}" ] && werror=ON
+    cmake -S "$zk_root" -B "$zk_root/$dir" -G Ninja -DZK_WERROR=$werror "$@" >/dev/null
+    cmake --build "$zk_root/$dir" -j "$zk_jobs"
+}
+
+# Every C++ file must match .clang-format.
+zk_check_format() {
+    local files
+    files=$(cd "$zk_root" && git ls-files '*.cpp' '*.h' 2>/dev/null || true)
+    [ -n "$files" ] || return 0
+    (cd "$zk_root" && echo "$files" | xargs clang-format --dry-run --Werror)
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Non-blocking alerts. Core code asks through this interface; the GUI implements it and
+// tests install a capturing double. Answers arrive later on the main thread, and only while
+// the `context` object still exists.
+class AlertPresenter
+{
+public:
+    virtual ~AlertPresenter() = default;
+
+    // One-button message ("OK"). Empty title: no title.
+    virtual void showMessage(const QString &message, const QString &title) = 0;
+
+    // Buttons in order; the answer gets the alert's tag and the tapped button's index.
+    using Answer = std::function<void(int tag, int buttonIndex)>;
+    virtual void showConfirmation(int tag, const QString &title, const QString &message,
+                                  const QStringList &buttons, const QObject *context, Answer answer)
+        = 0;
+
+    // Text input (secure hides the text); index 0 is the first button.
+    using TextAnswer = std::function<void(int tag, int buttonIndex, const QString &text)>;
+    virtual void showTextInput(int tag, const QString &title, const QString &message, const QString &text,
+                               bool secure, const QStringList &buttons, const QObject *context,
+                               TextAnswer answer)
+        = 0;
+
+    // The installed presenter (not owned), or a silent one when none is installed.
+    static AlertPresenter *current();
+    static void setCurrent(AlertPresenter *presenter);
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <functional>
+
+// True on the Qt GUI thread (the application's main thread).
+bool isMainThread();
+
+// Calls `fn` directly on the main thread; from a worker, queues it to the main thread and,
+// when `wait` is true, blocks until it has run. Needs a QCoreApplication.
+void runOnMain(std::function<void()> fn, bool wait = false);
