@@ -20,15 +20,12 @@ public:
     // Buttons in order; the answer gets the alert's tag and the tapped button's index.
     using Answer = std::function<void(int tag, int buttonIndex)>;
     virtual void showConfirmation(int tag, const QString &title, const QString &message,
-                                  const QStringList &buttons, const QObject *context, Answer answer)
-        = 0;
+        const QStringList &buttons, const QObject *context, Answer answer) = 0;
 
     // Text input (secure hides the text); index 0 is the first button.
     using TextAnswer = std::function<void(int tag, int buttonIndex, const QString &text)>;
     virtual void showTextInput(int tag, const QString &title, const QString &message, const QString &text,
-                               bool secure, const QStringList &buttons, const QObject *context,
-                               TextAnswer answer)
-        = 0;
+        bool secure, const QStringList &buttons, const QObject *context, TextAnswer answer) = 0;
 
     // The installed presenter (not owned), or a silent one when none is installed.
     static AlertPresenter *current();

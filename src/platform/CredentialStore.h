@@ -15,7 +15,8 @@ public:
     virtual bool storeNetworkPassword(const QString &network, const QString &password) = 0;
 
     // Internet-password items looked up by server name (read only for the application).
-    struct InternetPassword {
+    struct InternetPassword
+    {
         QString account;
         QString securityDomain;
         std::optional<QString> password; // none when the item has no readable secret

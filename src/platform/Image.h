@@ -8,7 +8,8 @@
 enum class ImageOrientation { Up, Down, Left, Right, UpMirrored, DownMirrored, LeftMirrored, RightMirrored };
 
 // A bitmap with a scale (device pixels per point) and an orientation.
-struct Image {
+struct Image
+{
     QImage bitmap;
     qreal scale = 1.0;
     ImageOrientation orientation = ImageOrientation::Up;

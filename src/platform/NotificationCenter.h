@@ -10,7 +10,8 @@
 
 // A notification carries nil (an invalid QVariant), a QUrl, a ServerItemPtr, a QString,
 // a number or an IndexPath.
-struct IndexPath {
+struct IndexPath
+{
     int section = 0;
     int row = 0;
     bool operator==(const IndexPath &) const = default;
@@ -38,7 +39,8 @@ public:
     void postOnMainThread(const QString &name, const QVariant &object = {}, bool wait = false);
 
 private:
-    struct Observer {
+    struct Observer
+    {
         QPointer<const QObject> owner;
         const QObject *key = nullptr;
         NotificationHandler handler;

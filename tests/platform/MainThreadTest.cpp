@@ -12,9 +12,9 @@ TEST(MainThread, RunsDirectlyOnTheMainThreadAndQueuedFromWorkers)
     runOnMain([&] { ranInline = true; });
     EXPECT_TRUE(ranInline);
 
-    std::atomic<bool> onMain{false};
-    std::atomic<bool> returnedBeforeRun{false};
-    std::atomic<bool> ran{false};
+    std::atomic<bool> onMain {false};
+    std::atomic<bool> returnedBeforeRun {false};
+    std::atomic<bool> ran {false};
     std::thread worker([&] {
         runOnMain([&] {
             onMain = isMainThread();
@@ -30,8 +30,8 @@ TEST(MainThread, RunsDirectlyOnTheMainThreadAndQueuedFromWorkers)
 
 TEST(MainThread, WaitingCallBlocksTheWorkerUntilItHasRun)
 {
-    std::atomic<bool> ranBeforeReturn{false};
-    std::atomic<bool> done{false};
+    std::atomic<bool> ranBeforeReturn {false};
+    std::atomic<bool> done {false};
     bool ran = false;
     std::thread worker([&] {
         runOnMain([&] { ran = true; }, true);

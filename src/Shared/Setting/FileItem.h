@@ -7,7 +7,8 @@
 #include <memory>
 
 // One directory entry.
-struct FileItem {
+struct FileItem
+{
     QString name;
     bool isDirectory = false;
     qint64 size = 0; // 0 when the listing gives no length

@@ -6,12 +6,13 @@
 #include <memory>
 
 // The current reader. Changed on the main thread only; workers take copies.
-struct ServerItem {
+struct ServerItem
+{
     int serverType = 1; // 1: a discovered reader
-    QString title;      // its SSID; empty while it is absent
-    QString name;       // its IPv4 address
-    QString ip;         // its IPv4 address
-    QString host;       // "http://%@:8080" of the address
+    QString title; // its SSID; empty while it is absent
+    QString name; // its IPv4 address
+    QString ip; // its IPv4 address
+    QString host; // "http://%@:8080" of the address
     QString path;
     QString username = QStringLiteral("admin");
     QString password; // empty until the user gives one at a login pop-up

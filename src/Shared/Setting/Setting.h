@@ -92,8 +92,8 @@ public:
     static void removeHiddenFiles(FileItemList &items);
 
     // Notifications and alerts (any thread).
-    static void postNotificationOnMainThread(const QString &name, const QVariant &object = {},
-                                             bool waitUntilDone = false);
+    static void postNotificationOnMainThread(
+        const QString &name, const QVariant &object = {}, bool waitUntilDone = false);
     static void showMessage(const QString &message, const QString &title);
     static void showReconnectMessage();
     static void showLocationServicesMessage();
@@ -133,13 +133,13 @@ public:
     quint64 maxAttachmentSize = 26214400;
     bool isGridMode = false;
     int fileSortType = 256;
-    std::atomic<bool> inTransferring{false};
-    std::atomic<float> transferredProgress{0.0f};
-    std::atomic<bool> playingVideo{false};
-    std::atomic<bool> stopProcessingMedia{false};
-    std::atomic<bool> processingMedia{false};
-    std::atomic<bool> waitForPlayingAudio{false};
-    std::atomic<bool> resumeMusic{false};
+    std::atomic<bool> inTransferring {false};
+    std::atomic<float> transferredProgress {0.0f};
+    std::atomic<bool> playingVideo {false};
+    std::atomic<bool> stopProcessingMedia {false};
+    std::atomic<bool> processingMedia {false};
+    std::atomic<bool> waitForPlayingAudio {false};
+    std::atomic<bool> resumeMusic {false};
     QList<QCborValue> videoCaches;
     QList<ServerItemPtr> cloudServers;
 

@@ -14,7 +14,8 @@ enum StorageType : int {
 };
 
 // One storage volume.
-struct StorageInfo {
+struct StorageInfo
+{
     int type = 0;
     bool available = false;
     bool needLogin = false;

@@ -7,7 +7,8 @@
 #include <optional>
 
 // A dotted version of up to four numbers.
-struct Version {
+struct Version
+{
     int major = 0;
     int minor = 0;
     int build = 0;
