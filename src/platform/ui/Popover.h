@@ -5,11 +5,12 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QWidget>
 #include <functional>
 
+#include "platform/ui/ViewController.h"
+
 class BarButtonItem;
-class QWidget;
-class ViewController;
 
 enum class PopoverArrow { None = 0, Up = 1, Down = 2, Left = 4, Right = 8, Any = 15 };
 Q_DECLARE_FLAGS(PopoverArrows, PopoverArrow)

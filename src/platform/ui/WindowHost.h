@@ -4,7 +4,7 @@
 #include <QSize>
 #include <QWidget>
 
-class ViewController;
+#include "platform/ui/ViewController.h"
 
 // The root container of a window (a QMainWindow's central widget): holds the root controller, fills
 // with it, and turns the window's show and hide into its appearance callbacks. Full-screen
