@@ -146,6 +146,14 @@ public:
     // The device tier of a machine name (1..5).
     static int deviceTierForMachine(const QString &machine);
 
+    // Start-up: the device idiom (--idiom=phone|tablet, default tablet); call before sharedInstance().
+    static void setTabletIdiom(bool tablet);
+    // The running bundle version: AppInfo::bundleVersion unless an override is set (empty clears it).
+    static QString bundleVersion();
+    static void setBundleVersionOverride(const QString &version);
+    // Numeric text order (digit runs compare as numbers, a prefix orders first): -1, 0 or 1.
+    static int compareNumericText(const QString &a, const QString &b);
+
 private:
     Setting();
     void loadFromArchive(const QCborValue &archive);
