@@ -3,9 +3,13 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 // A notification carries nil (an invalid QVariant), a QUrl, a ServerItemPtr, a QString,
@@ -44,6 +48,12 @@ private:
         QPointer<const QObject> owner;
         const QObject *key = nullptr;
         NotificationHandler handler;
+        // Cleared on removal so that a dispatch already under way skips the observer.
+        std::shared_ptr<std::atomic<bool>> active;
     };
+    void forgetOwner(const QObject *owner);
+
+    std::mutex m_mutex;
     QHash<QString, std::vector<Observer>> m_observers;
+    QSet<const QObject *> m_watchedOwners;
 };

@@ -1,0 +1,49 @@
+#include "platform/SystemInfo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <atomic>
+#include <sys/statvfs.h>
+#include <sys/utsname.h>
+
+namespace {
+
+SystemInfo g_realInfo;
+std::atomic<SystemInfo *> g_info {nullptr};
+
+} // namespace
+
+qint64 SystemInfo::freeSpace(const QString &path) const
+{
+    if (path.isEmpty())
+        return -1;
+    // A path not created yet is answered for the nearest folder that exists.
+    QString probe = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    while (!QFileInfo::exists(probe) && probe != QStringLiteral("/"))
+        probe = QFileInfo(probe).absolutePath();
+    struct statvfs fs
+    { };
+    if (statvfs(QFile::encodeName(probe).constData(), &fs) != 0)
+        return -1;
+    return static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize);
+}
+
+QString SystemInfo::machineName() const
+{
+    struct utsname name
+    { };
+    if (uname(&name) != 0)
+        return {};
+    return QString::fromLocal8Bit(name.machine);
+}
+
+SystemInfo *SystemInfo::current()
+{
+    SystemInfo *info = g_info.load();
+    return info ? info : &g_realInfo;
+}
+
+void SystemInfo::setCurrent(SystemInfo *info)
+{
+    g_info.store(info);
+}
