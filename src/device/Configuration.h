@@ -4,6 +4,8 @@
 #include "device/RouterInfo.h"
 
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -143,22 +145,33 @@ public:
     int getUSBStatus();
 
 private:
-    struct Endpoints;
+    struct Endpoints
+    {
+        quint16 discoveryPort;
+        quint16 commandPort;
+        quint16 tlsPort;
+        int connectTimeoutMs;
+        int shortReadMs;
+        int longReadMs;
+    };
+    enum class Outcome { NotConnected, Failed, Replied };
     Endpoints endpoints() const;
-    QString requestText(const QString &command) const;
+    QString phoneAddress() const;
     bool setCommand(
         const QString &word, const QList<QPair<QString, QString>> &fields, const QString &ruleKey);
-    std::optional<QString> getCommand(const QString &command);
-    int connectSocket(const QString &ip, bool &connected);
+    std::optional<QString> exchange(const QString &ip, const QString &command, Outcome &outcome);
+    int connectSocket(const QString &ip, const Endpoints &limits);
+    // poll() in short slices so that shutdown is not held up; true when `events` arrived.
+    bool waitFor(int fd, short events, int timeoutMs) const;
 
     void passThread();
     void listenThread();
     void batteryThread();
     void startListenerLocked();
-    void handleDatagram(
-        const QByteArray &datagram, quint32 sender, const std::optional<WiFiInterface> &iface);
-    // Sleeps up to `ms`; false when the object is being destroyed.
+    void handleDatagram(const QByteArray &datagram, quint32 sender);
+    // Sleeps up to `ms`; false when the object is shutting down.
     bool pause(int ms);
+    void shutdown();
 
     mutable std::mutex m_settingsMutex;
     quint16 m_discoveryPort = 5190;

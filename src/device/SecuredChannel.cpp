@@ -1,0 +1,179 @@
+#include "device/SecuredChannel.h"
+
+#include "device/Configuration.h"
+#include "device/ReplyParser.h"
+
+#include <QEventLoop>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <algorithm>
+
+namespace {
+
+constexpr int kOpenWaitMs = 500;
+constexpr int kHandshakeLimitMs = 30 * 1000;
+
+} // namespace
+
+SSLSocket::SSLSocket(const QString &host, quint16 port, const QList<QSslCertificate> &extraAnchors)
+    : m_host(host), m_port(port), m_anchors(extraAnchors)
+{ }
+
+SSLSocket::~SSLSocket()
+{
+    close();
+}
+
+QList<QSslCertificate> SSLSocket::anchorsFromFile(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    return QSslCertificate::fromPath(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+}
+
+bool SSLSocket::connect(int timeoutMs)
+{
+    close();
+    m_connected = false;
+    m_readed = false;
+    m_hasError = false;
+    m_returnData.clear();
+
+    // A worker started outside Qt needs an event dispatcher for the socket's internal timers.
+    QEventLoop dispatcher;
+    m_socket = std::make_unique<QSslSocket>();
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    QList<QSslCertificate> anchors = QSslConfiguration::systemCaCertificates();
+    anchors += m_anchors;
+    config.setCaCertificates(anchors);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    config.setProtocol(QSsl::TlsV1_2OrLater);
+    m_socket->setSslConfiguration(config);
+    // The reader is known by its address: the certificate must name that IP.
+    m_socket->setPeerVerifyName(m_host);
+    QObject::connect(
+        m_socket.get(), &QSslSocket::sslErrors, [this](const QList<QSslError> &) { m_hasError = true; });
+    QObject::connect(
+        m_socket.get(), &QAbstractSocket::errorOccurred, [this](QAbstractSocket::SocketError error) {
+            if (error != QAbstractSocket::SocketTimeoutError)
+                m_hasError = true;
+        });
+
+    m_socket->connectToHostEncrypted(m_host, m_port);
+    if (!m_socket->waitForConnected(timeoutMs)) {
+        m_hasError = true;
+        close();
+        return false;
+    }
+    m_connected = true;
+    return true;
+}
+
+bool SSLSocket::write(const QByteArray &bytes, int timeoutMs)
+{
+    if (!m_socket || m_hasError)
+        return false;
+    // Nothing is written before the reader's certificate has been accepted.
+    if (!m_socket->isEncrypted() && !m_socket->waitForEncrypted(timeoutMs)) {
+        m_hasError = true;
+        close();
+        return false;
+    }
+    if (m_hasError || !m_socket->isEncrypted() || !m_socket->sslHandshakeErrors().isEmpty()) {
+        m_hasError = true;
+        close();
+        return false;
+    }
+    if (m_socket->write(bytes) != bytes.size()) {
+        m_hasError = true;
+        close();
+        return false;
+    }
+    while (m_socket->encryptedBytesToWrite() > 0 || m_socket->bytesToWrite() > 0) {
+        if (!m_socket->waitForBytesWritten(timeoutMs)) {
+            m_hasError = true;
+            close();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SSLSocket::read(int timeoutMs)
+{
+    m_returnData.clear();
+    m_readed = false;
+    if (!m_socket || m_hasError)
+        return false;
+    if (m_socket->bytesAvailable() == 0 && !m_socket->waitForReadyRead(timeoutMs))
+        return false;
+    // The reply is what has arrived with the first bytes; later records are not waited for.
+    m_returnData = m_socket->readAll();
+    m_readed = !m_returnData.isEmpty();
+    return m_readed;
+}
+
+void SSLSocket::close()
+{
+    if (m_socket) {
+        m_socket->disconnect();
+        m_socket->abort();
+        m_socket.reset();
+    }
+    m_connected = false;
+}
+
+std::unique_ptr<SSLSocket> Configuration::aqureSSLSocket()
+{
+    const QString ip = serverIP();
+    if (ip.isEmpty())
+        return nullptr;
+    auto socket = std::make_unique<SSLSocket>(ip, tlsPort(), SSLSocket::anchorsFromFile(readerCAFile()));
+    if (!socket->connect(kOpenWaitMs))
+        return nullptr;
+    return socket;
+}
+
+std::optional<QString> Configuration::sendSecuredMessage(
+    const QString &command, SSLSocket &socket, int timeoutSeconds)
+{
+    const auto request = ReplyParser::request(phoneAddress(), command);
+    const int timeoutMs = timeoutSeconds * 1000;
+    if (!request || !socket.write(*request, std::min(timeoutMs, kHandshakeLimitMs))) {
+        socket.close();
+        return std::nullopt;
+    }
+    socket.read(timeoutMs);
+    socket.close();
+    if (!socket.readed())
+        return std::nullopt;
+    return ReplyParser::decodeUtf8(socket.returnData());
+}
+
+bool Configuration::verifyUSBPassword(const QString &passcode)
+{
+    const QString key = QStringLiteral("security_usb_password_verify");
+    const auto command = ReplyParser::buildCommand(QStringLiteral("set"), {{key, passcode}});
+    if (!command)
+        return false;
+    auto socket = aqureSSLSocket();
+    if (!socket)
+        return false;
+    const auto reply = sendSecuredMessage(*command, *socket, 180);
+    return reply && ReplyParser::setRuleAccepts(*reply, key);
+}
+
+int Configuration::getUSBStatus()
+{
+    auto socket = aqureSSLSocket();
+    if (!socket)
+        return SecuredUSBStatusNoAnswer;
+    const auto reply = sendSecuredMessage(QStringLiteral("get security_usb_status"), *socket, 5);
+    const auto value = reply
+        ? ReplyParser::getValue(*reply, QStringLiteral("security_usb_status"), ReplyParser::Reading::Rest)
+        : std::nullopt;
+    // A key without digits carries no status.
+    if (!value || value->isEmpty() || !(value->front().isDigit() || value->front() == u'-'))
+        return SecuredUSBStatusNoAnswer;
+    return ReplyParser::leadingInt(*value);
+}
