@@ -1,0 +1,245 @@
+#include "Shared/HTTP/HTTPClient.h"
+
+#include "Shared/HTTP/CredentialCache.h"
+#include "Shared/HTTP/NetworkLimits.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
+
+namespace {
+
+constexpr int maxRedirects = 10;
+// The reply may hold this much before the file catches up.
+constexpr qint64 readBufferSize = 1024 * 1024;
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+} // namespace
+
+HTTPClient::HTTPClient(
+    const QNetworkRequest &request, const QString &filename, QNetworkAccessManager *manager)
+    : m_filename(filename), m_manager(manager)
+{
+    if (!m_manager) {
+        m_ownManager = std::make_unique<QNetworkAccessManager>();
+        m_manager = m_ownManager.get();
+    }
+    m_stallLimitMs = NetworkLimits::transferStallTimeout().count();
+    m_stallTimer.setInterval(int(qBound(qint64(10), m_stallLimitMs / 4, qint64(1000))));
+    connect(&m_stallTimer, &QTimer::timeout, this, &HTTPClient::checkStall);
+
+    QNetworkRequest first = request;
+    m_originalHost = CredentialCache::hostKey(first.url());
+    m_originalAuthorization = first.rawHeader("Authorization");
+    if (m_originalAuthorization.isEmpty()) {
+        CredentialCache::apply(first);
+        m_originalAuthorization = first.rawHeader("Authorization");
+    }
+    start(first);
+    m_stallTimer.start();
+}
+
+HTTPClient::~HTTPClient()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_cancelled = true;
+    }
+    abortReply();
+}
+
+void HTTPClient::start(QNetworkRequest request)
+{
+    // Always from the network, never decoded on the way: the file gets the bytes the length counts.
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setRawHeader("Accept-Encoding", "identity");
+
+    m_redirecting = false;
+    m_writing = false;
+    m_lastProgressMs = nowMs();
+    m_reply = m_manager->get(request);
+    m_reply->setReadBufferSize(readBufferSize);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &HTTPClient::onMetaData);
+    connect(m_reply, &QNetworkReply::readyRead, this, &HTTPClient::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &HTTPClient::onFinished);
+}
+
+void HTTPClient::abortReply()
+{
+    if (!m_reply)
+        return;
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    m_stallTimer.stop();
+}
+
+void HTTPClient::cancel()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_cancelled = true;
+    }
+    if (QThread::currentThread() == thread())
+        abortReply();
+    else
+        QMetaObject::invokeMethod(
+            this, [this] { abortReply(); }, Qt::QueuedConnection);
+}
+
+bool HTTPClient::waitForCompleted(const std::atomic<bool> *cancelFlag)
+{
+    if (!m_isCompleted) {
+        QEventLoop loop;
+        QTimer poll;
+        connect(this, &HTTPClient::completed, &loop, &QEventLoop::quit);
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            bool cancelled = false;
+            {
+                std::lock_guard lock(m_lock);
+                cancelled = m_cancelled;
+            }
+            if (cancelFlag && cancelFlag->load() && !cancelled)
+                cancel();
+            if (m_isCompleted || cancelled || (cancelFlag && cancelFlag->load()))
+                loop.quit();
+        });
+        poll.start(10);
+        loop.exec();
+    }
+    return m_isCompleted && !m_hasError;
+}
+
+void HTTPClient::checkStall()
+{
+    if (m_reply && nowMs() - m_lastProgressMs > m_stallLimitMs) {
+        abortReply();
+        complete(false);
+    }
+}
+
+void HTTPClient::onMetaData()
+{
+    m_lastProgressMs = nowMs();
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || m_writing || m_redirecting)
+        return;
+    m_statusCode = status.toInt();
+    if (isRedirect(m_statusCode) && m_reply->hasRawHeader("Location")) {
+        m_redirecting = true;
+        return;
+    }
+    if (m_statusCode < 200 || m_statusCode > 299) {
+        // An error page is not the file.
+        abortReply();
+        complete(false);
+        return;
+    }
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    m_totalSize = length.isValid() ? length.toLongLong() : -1;
+    m_downloadedSize = 0;
+    m_file.setFileName(m_filename);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
+        abortReply();
+        complete(false);
+        return;
+    }
+    m_writing = true;
+}
+
+void HTTPClient::onReadyRead()
+{
+    m_lastProgressMs = nowMs();
+    if (!m_writing) {
+        m_reply->readAll(); // a redirect's body
+        return;
+    }
+    bool written = true;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_cancelled)
+            return;
+        const QByteArray chunk = m_reply->readAll();
+        written = m_file.write(chunk) == chunk.size();
+        if (written)
+            m_downloadedSize += quint64(chunk.size());
+    }
+    if (!written) {
+        abortReply();
+        complete(false);
+    }
+}
+
+void HTTPClient::onFinished()
+{
+    QNetworkReply *reply = m_reply;
+    if (!reply)
+        return;
+    if (m_writing && reply->bytesAvailable() > 0)
+        onReadyRead();
+    if (m_isCompleted)
+        return;
+    m_reply = nullptr;
+    reply->deleteLater();
+
+    if (m_redirecting) {
+        const QUrl target = reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
+        const bool web =
+            target.scheme() == QLatin1String("http") || target.scheme() == QLatin1String("https");
+        if (!web || ++m_redirects > maxRedirects) {
+            complete(false);
+            return;
+        }
+        QNetworkRequest next = reply->request();
+        next.setUrl(target);
+        // Credentials stay with the host they belong to.
+        if (CredentialCache::hostKey(target) == m_originalHost)
+            next.setRawHeader("Authorization", m_originalAuthorization);
+        else
+            CredentialCache::apply(next);
+        start(next);
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError || !m_writing) {
+        complete(false);
+        return;
+    }
+    bool flushed = false;
+    {
+        std::lock_guard lock(m_lock);
+        flushed = m_file.flush();
+        m_file.close();
+    }
+    const qint64 total = m_totalSize;
+    complete(flushed && (total < 0 || quint64(total) == m_downloadedSize));
+}
+
+void HTTPClient::complete(bool success)
+{
+    if (m_isCompleted)
+        return;
+    m_stallTimer.stop();
+    if (m_file.isOpen()) {
+        std::lock_guard lock(m_lock);
+        m_file.close();
+    }
+    m_writing = false;
+    m_hasError = !success;
+    m_isCompleted = true;
+    emit completed();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QFile>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Downloads one HTTP GET reply into an existing local file, appending as the bytes arrive. The
+// callbacks run on the thread that created it; the caller runs that thread's event loop (for
+// instance through waitForCompleted()) and polls the fields, from any thread.
+// Success needs a 2xx final status, every byte written and, when the length was announced, exactly
+// that many bytes; the body of any other status never reaches the file. Redirects are followed,
+// and credentials never travel to another host. A transfer without progress for the stall limit fails.
+class HTTPClient : public QObject
+{
+    Q_OBJECT
+public:
+    // Starts at once. The caller has created the (empty) file at `filename`.
+    HTTPClient(
+        const QNetworkRequest &request, const QString &filename, QNetworkAccessManager *manager = nullptr);
+    ~HTTPClient() override;
+
+    bool isCompleted() const { return m_isCompleted; }
+    bool hasError() const { return m_hasError; }
+    // The announced length of the final reply; -1 while unknown or when none was given.
+    qint64 totalSize() const { return m_totalSize; }
+    // Bytes of the final reply written so far.
+    quint64 downloadedSize() const { return m_downloadedSize; }
+    int statusCode() const { return m_statusCode; }
+
+    // Stops the request; no byte is appended after it returns. Sets neither flag. Any thread.
+    void cancel();
+    // Runs this thread's event loop until the download ends; a raised `cancelFlag` cancels it.
+    // True on success.
+    bool waitForCompleted(const std::atomic<bool> *cancelFlag = nullptr);
+
+signals:
+    void completed();
+
+private:
+    void start(QNetworkRequest request);
+    void onMetaData();
+    void onReadyRead();
+    void onFinished();
+    void checkStall();
+    void complete(bool success);
+    void abortReply();
+
+    QString m_filename;
+    QFile m_file;
+    QNetworkAccessManager *m_manager = nullptr;
+    std::unique_ptr<QNetworkAccessManager> m_ownManager;
+    QNetworkReply *m_reply = nullptr;
+    QString m_originalHost;
+    QByteArray m_originalAuthorization;
+    QTimer m_stallTimer;
+    qint64 m_lastProgressMs = 0;
+    qint64 m_stallLimitMs = 0;
+    int m_redirects = 0;
+    bool m_writing = false;
+    bool m_redirecting = false;
+
+    std::mutex m_lock;
+    bool m_cancelled = false; // under m_lock
+    std::atomic<bool> m_isCompleted {false};
+    std::atomic<bool> m_hasError {false};
+    std::atomic<qint64> m_totalSize {-1};
+    std::atomic<quint64> m_downloadedSize {0};
+    std::atomic<int> m_statusCode {0};
+};

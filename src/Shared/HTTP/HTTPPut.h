@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// Uploads one local file with an HTTP/1.1 PUT written on a plain TCP connection, 64 KiB at a time,
+// so a file of any size goes up without being held in memory. The request carries "Host",
+// "Content-Type", "User-Agent" and "Content-Length" (plus the reader's cached credentials, to the
+// reader only). Success means a 2xx reply after the whole body went out. The upload fails after the
+// stall limit without progress.
+class HTTPPut
+{
+public:
+    // Body bytes sent, file size, and a flag the block may set to stop the upload. Runs on the main
+    // thread; calls may be merged while the main thread is busy, the last one reports the final count.
+    using PutProgressBlock = std::function<void(quint64 sent, quint64 fileSize, bool &stop)>;
+    // Runs once on the calling thread just before put() returns.
+    using PutFinishedBlock = std::function<void(bool success)>;
+
+    // nullptr when the file cannot be read.
+    static std::unique_ptr<HTTPPut> create(const QUrl &url, const QString &path);
+
+    // Blocks the calling worker thread until the upload ends; must not run on the main thread.
+    bool put(const PutProgressBlock &progress, const PutFinishedBlock &finished);
+
+    // Stops a running upload from any thread; put() then answers false.
+    void stop() { m_stopRequested = true; }
+
+    QUrl url;
+    // Request headers in order; the four defaults are added where no non-empty value is given.
+    QList<QPair<QByteArray, QByteArray>> headers;
+    void setHeader(const QByteArray &name, const QByteArray &value);
+    QByteArray header(const QByteArray &name) const;
+
+    quint64 fileSize() const { return m_fileSize; }
+    bool success() const { return m_success; }
+    // The status of the reply; 0 when none was read.
+    int statusCode() const { return m_statusCode; }
+
+    static const QByteArray userAgent;
+    static constexpr qint64 pieceSize = 64 * 1024;
+
+private:
+    HTTPPut(const QUrl &target, const QString &path, quint64 size);
+    void addDefaultHeaders();
+    QByteArray requestHead() const;
+
+    QString m_path;
+    quint64 m_fileSize = 0;
+    std::atomic<bool> m_stopRequested {false};
+    bool m_success = false;
+    int m_statusCode = 0;
+};

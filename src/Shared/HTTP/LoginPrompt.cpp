@@ -1,0 +1,50 @@
+#include "Shared/HTTP/LoginPrompt.h"
+
+#include "Shared/Setting/Setting.h"
+#include "platform/Alerts.h"
+#include "platform/Localization.h"
+
+#include <QCoreApplication>
+#include <atomic>
+
+namespace {
+
+std::atomic<LoginPrompt *> installed {nullptr};
+
+// Without a dedicated pop-up the alert layer's secure text input stands in.
+class AlertLoginPrompt : public LoginPrompt
+{
+public:
+    void askForPassword(const Request &request, Answer answer) override
+    {
+        AlertPresenter::current()->showTextInput(0, request.title, request.message, QString(), true,
+            request.buttons, QCoreApplication::instance(),
+            [answer](int, int buttonIndex, const QString &text) { answer(buttonIndex == 1, text); });
+    }
+};
+
+} // namespace
+
+LoginPrompt *LoginPrompt::current()
+{
+    static AlertLoginPrompt fallback;
+    LoginPrompt *prompt = installed.load();
+    return prompt ? prompt : &fallback;
+}
+
+void LoginPrompt::setCurrent(LoginPrompt *prompt)
+{
+    installed = prompt;
+}
+
+LoginPrompt::Request LoginPrompt::standardRequest(const QString &host)
+{
+    Request request;
+    request.host = host;
+    request.title = localized("Login");
+    request.message = localized("\r\n\r\n");
+    request.placeholder = localized("Password for %@");
+    request.placeholder.replace(QLatin1String("%@"), Setting::localizedAppName());
+    request.buttons = QStringList {localized("Cancel"), localized("Connect")};
+    return request;
+}
