@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/ViewController.h"
 
 #include <QColor>
 #include <QPointer>
@@ -9,7 +10,6 @@
 class QLabel;
 class QHBoxLayout;
 class QToolButton;
-class ViewController;
 
 // The bar at the top of a NavigationController: an optional prompt line above a row with the back
 // button (or the left items), the title (or title view) and the right items.
@@ -60,6 +60,7 @@ private:
     QHBoxLayout *m_right = nullptr;
     QHBoxLayout *m_center = nullptr;
     QPointer<QWidget> m_titleView;
+    QPointer<ViewController> m_shownFor;
     QList<QPointer<QWidget>> m_itemWidgets;
     QList<QPointer<BarButtonItem>> m_items;
     QColor m_barTint;

@@ -47,6 +47,8 @@ public:
     void setTranslucent(bool translucent);
     bool isTranslucent() const;
 
+    QSize sizeHint() const override;
+
 signals:
     void didShowViewController(ViewController *controller);
 
@@ -64,7 +66,6 @@ private:
     QStackedWidget *m_stack = nullptr;
     Toolbar *m_toolbar = nullptr;
     QList<QPointer<ViewController>> m_controllers;
-    QPointer<ViewController> m_observed;
     bool m_barHidden = false;
     bool m_toolbarHidden = true;
 };

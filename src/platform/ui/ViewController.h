@@ -104,13 +104,13 @@ protected:
 
 private:
     friend class NavigationController;
+    friend class Popover;
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
 
     ViewController *presentationHost();
     void adoptItems(const QList<BarButtonItem *> &items);
     void releaseItems(const QList<QPointer<BarButtonItem>> &old);
     void finishDismissal(bool animated, bool byUser, std::function<void()> completion);
-    void closeHostWindow();
 
     QString m_title;
     QString m_prompt;
@@ -129,6 +129,8 @@ private:
     // The window or overlay that shows this controller while it is presented.
     QPointer<QWidget> m_presentationWindow;
     bool m_dismissing = false;
+    // Set while a popover shows this controller: dismiss() closes the popover.
+    std::function<void(bool animated)> m_dismissHook;
 
     bool m_viewLoaded = false;
     Appearance m_appearance = Appearance::Disappeared;
