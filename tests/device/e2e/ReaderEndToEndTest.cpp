@@ -1,0 +1,407 @@
+// readerctl against the simulated reader, each test in namespaces of its own.
+
+#include "TestNetwork.h"
+#include "support/TestSupport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReaderEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QString whyNot;
+        m_net = TestNetwork::create(readerAddresses(), &whyNot);
+        if (!m_net)
+            GTEST_SKIP() << "network namespaces unavailable: " << whyNot.toStdString();
+    }
+
+    void TearDown() override
+    {
+        for (auto &sim : m_sims) {
+            sim->terminate();
+            if (!sim->waitForFinished(15000))
+                sim->kill();
+        }
+        m_sims.clear();
+        m_net.reset();
+    }
+
+    virtual int readerAddresses() const { return 1; }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Starts the simulator in the reader namespace and waits until every reader is bound.
+    void startSimulator(const QStringList &args, int readers = 1)
+    {
+        QStringList all = {QStringLiteral("--log"), path(QStringLiteral("sim.log")),
+            QStringLiteral("--tls-ca-dir"), path(QStringLiteral("ca"))};
+        if (!args.contains(QStringLiteral("--address")))
+            all << QStringLiteral("--address") << TestNetwork::readerAddress();
+        if (!args.contains(QStringLiteral("--state-file")))
+            all << QStringLiteral("--state-file") << path(QStringLiteral("state.json"));
+        all += args;
+        auto sim =
+            m_net->start(TestNetwork::Reader, TestSupport::builtTool(QStringLiteral("reader-sim")), all);
+        QByteArray seen;
+        while (seen.count("reader-sim ready") < readers) {
+            ASSERT_TRUE(sim->waitForReadyRead(30000))
+                << "the simulator did not start: " << sim->readAllStandardError().toStdString();
+            seen += sim->readAllStandardOutput();
+        }
+        m_sims.push_back(std::move(sim));
+    }
+
+    TestNetwork::Result readerctl(const QStringList &args, bool withReader = true) const
+    {
+        QStringList all = {QStringLiteral("--documents"), path(QStringLiteral("docs"))};
+        if (withReader)
+            all << QStringLiteral("--reader") << TestNetwork::readerAddress();
+        return m_net->run(
+            TestNetwork::Phone, TestSupport::builtTool(QStringLiteral("readerctl")), all + args);
+    }
+
+    QJsonObject state() const
+    {
+        return QJsonDocument::fromJson(TestSupport::readFile(path(QStringLiteral("state.json")))).object();
+    }
+
+    // The reader's clock was set, as MMDDhhmmYYYY.
+    bool waitUntilClockSet() const
+    {
+        static const QRegularExpression clock(QStringLiteral(
+            "^(0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01])([01][0-9]|2[0-3])[0-5][0-9]20[0-9]{2}$"));
+        return TestSupport::waitUntil(
+            [&] { return clock.match(state().value(QStringLiteral("system_time")).toString()).hasMatch(); },
+            10000);
+    }
+
+    QString simLog() const
+    {
+        return QString::fromUtf8(TestSupport::readFile(path(QStringLiteral("sim.log"))));
+    }
+
+    // Requests of one channel ("udp", "tcp", "tls") the simulator logged.
+    QStringList logged(const QString &channel) const
+    {
+        QStringList lines;
+        const QStringList all = simLog().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &line : all) {
+            if (line.section(QLatin1Char(' '), 1, 1) == channel)
+                lines << line;
+        }
+        return lines;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TestNetwork> m_net;
+    std::vector<std::unique_ptr<QProcess>> m_sims;
+};
+
+class TwoReaders : public ReaderEndToEnd
+{
+protected:
+    int readerAddresses() const override { return 2; }
+};
+
+std::string show(const TestNetwork::Result &r)
+{
+    return QStringLiteral("exit %1\nout: %2\nerr: %3").arg(r.exitCode).arg(r.out, r.err).toStdString();
+}
+
+} // namespace
+
+TEST_F(ReaderEndToEnd, DiscoveryFindsReaderAndSetsItsClock)
+{
+    startSimulator({QStringLiteral("--ssid"), QStringLiteral("Cafe-1234"), QStringLiteral("--model"),
+        QStringLiteral("zkw2")});
+    const auto r = readerctl({QStringLiteral("discover")}, false);
+    ASSERT_EQ(r.exitCode, 0) << show(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("ip=198.18.0.2\n"))) << show(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("title=Cafe-1234\n"))) << show(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("model=zkw2\n"))) << show(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("apiLevel=2\n"))) << show(r);
+    EXPECT_EQ(r.out.count(QStringLiteral("detected ")), 1) << show(r);
+
+    // Three probes per pass, each carrying the phone's address, sent from the phone's interface.
+    const QStringList probes = logged(QStringLiteral("udp"));
+    EXPECT_EQ(probes.size(), 3) << simLog().toStdString();
+    for (const QString &probe : probes)
+        EXPECT_TRUE(probe.endsWith(QStringLiteral("198.18.0.1 -> 198.18.0.2 ka-vessac=198.18.0.1")))
+            << probe.toStdString();
+
+    // A first detection sets the reader's clock: MMDDhhmmYYYY.
+    EXPECT_TRUE(waitUntilClockSet()) << simLog().toStdString();
+}
+
+TEST_F(ReaderEndToEnd, AbsentReaderThenDetection)
+{
+    const auto none = readerctl({QStringLiteral("discover")}, false);
+    EXPECT_EQ(none.exitCode, 1) << show(none);
+    EXPECT_FALSE(none.out.contains(QStringLiteral("ip="))) << show(none);
+
+    startSimulator({QStringLiteral("--ssid"), QStringLiteral("Late Reader"), QStringLiteral("--model"),
+        QStringLiteral("zkw1")});
+    const auto found = readerctl({QStringLiteral("discover")}, false);
+    ASSERT_EQ(found.exitCode, 0) << show(found);
+    EXPECT_TRUE(found.out.contains(QStringLiteral("title=Late Reader\n"))) << show(found);
+    EXPECT_TRUE(found.out.contains(QStringLiteral("apiLevel=1\n"))) << show(found);
+}
+
+TEST_F(ReaderEndToEnd, ReaderSilentOnDiscoveryIsNotFound)
+{
+    startSimulator({QStringLiteral("--drop"), QStringLiteral("--fault-discovery")});
+    const auto r = readerctl({QStringLiteral("discover")}, false);
+    EXPECT_EQ(r.exitCode, 1) << show(r);
+    EXPECT_EQ(logged(QStringLiteral("udp")).size(), 3) << simLog().toStdString();
+}
+
+TEST_F(TwoReaders, BothAnswerAndEachIsDetected)
+{
+    // The second reader answers with the "ka-vessa+=" prefix, which counts as a reply too.
+    startSimulator({QStringLiteral("--ssid"), QStringLiteral("Reader-A"), QStringLiteral("--reader"),
+                       QStringLiteral("--address"), TestNetwork::readerAddress(1), QStringLiteral("--ssid"),
+                       QStringLiteral("Reader-B"), QStringLiteral("--plus"), QStringLiteral("--state-file"),
+                       path(QStringLiteral("state-b.json"))},
+        2);
+    const auto r = readerctl({QStringLiteral("discover")}, false);
+    ASSERT_EQ(r.exitCode, 0) << show(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("detected ip=198.18.0.2 title=Reader-A"))) << show(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("detected ip=198.18.0.3 title=Reader-B"))) << show(r);
+    EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("\nip=198\\.18\\.0\\.[23]\n")))) << show(r);
+}
+
+TEST_F(ReaderEndToEnd, SetThenGetRoundTripsChangeTheReader)
+{
+    startSimulator({});
+    struct Case
+    {
+        QString assignment;
+        QString key;
+        QString printed;
+        QString stateKey;
+        QJsonValue stateValue;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("ssid=My Net"), QStringLiteral("ssid"), QStringLiteral("My Net"),
+            QStringLiteral("ssid"), QStringLiteral("My Net")},
+        {QStringLiteral("broadcast_status=off"), QStringLiteral("broadcast_status"), QStringLiteral("off"),
+            QStringLiteral("visible"), false},
+        {QStringLiteral("wireless_channel=11"), QStringLiteral("wireless_channel"), QStringLiteral("11"),
+            QStringLiteral("channel"), 11},
+        {QStringLiteral("shutdown_time=45"), QStringLiteral("shutdown_time"), QStringLiteral("45"),
+            QStringLiteral("shutdown_time"), 45},
+        // Quotes at the ends of a password are the reader's to keep, and "=" inside is plain text.
+        {QStringLiteral("wpa2_password=a=b c'd!'"), QStringLiteral("wpa2_password"),
+            QStringLiteral("a=b c'd!'"), QStringLiteral("wpa2_password"), QStringLiteral("a=b c'd!'")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.assignment.toStdString());
+        const auto set = readerctl({QStringLiteral("set"), c.assignment});
+        ASSERT_EQ(set.exitCode, 0) << show(set);
+        EXPECT_EQ(state().value(c.stateKey), c.stateValue);
+        const auto get = readerctl({QStringLiteral("get"), c.key});
+        ASSERT_EQ(get.exitCode, 0) << show(get);
+        EXPECT_EQ(get.out, c.key + QLatin1Char('=') + c.printed + QLatin1Char('\n'));
+    }
+
+    // The dongle's settings travel together; keys not given keep their values.
+    ASSERT_EQ(readerctl({QStringLiteral("set"), QStringLiteral("3g_apn=internet"),
+                            QStringLiteral("3g_dial=*99#"), QStringLiteral("3g_user=me")})
+                  .exitCode,
+        0);
+    ASSERT_EQ(readerctl({QStringLiteral("set"), QStringLiteral("3g_pin=1234")}).exitCode, 0);
+    const auto dongle = readerctl({QStringLiteral("get"), QStringLiteral("3g_apn"), QStringLiteral("3g_pin"),
+        QStringLiteral("3g_dial"), QStringLiteral("3g_user"), QStringLiteral("3g_pass")});
+    ASSERT_EQ(dongle.exitCode, 0) << show(dongle);
+    EXPECT_EQ(
+        dongle.out, QStringLiteral("3g_apn=internet\n3g_pin=1234\n3g_dial=*99#\n3g_user=me\n3g_pass=\n"));
+
+    // Reboot and sync are plain set commands the reader counts.
+    ASSERT_EQ(
+        readerctl({QStringLiteral("set"), QStringLiteral("reboot=1"), QStringLiteral("do_sync=1")}).exitCode,
+        0);
+    EXPECT_EQ(state().value(QStringLiteral("reboots")).toInt(), 1);
+    EXPECT_EQ(state().value(QStringLiteral("syncs")).toInt(), 1);
+}
+
+TEST_F(ReaderEndToEnd, RefusedSetsAndUnsafeValuesFail)
+{
+    startSimulator({});
+    // The reader answers "fail": nothing changes and the tool says so.
+    const auto refused = readerctl({QStringLiteral("set"), QStringLiteral("wireless_channel=99")});
+    EXPECT_EQ(refused.exitCode, 1) << show(refused);
+    EXPECT_EQ(state().value(QStringLiteral("channel")).toInt(), 6);
+
+    // A quote or a control character would change the command: it is never sent.
+    const qsizetype before = logged(QStringLiteral("tcp")).size();
+    for (const QString &bad : {QStringLiteral("ssid=Bad\"Name"), QStringLiteral("ssid=Line\nBreak")}) {
+        const auto r = readerctl({QStringLiteral("set"), bad});
+        EXPECT_EQ(r.exitCode, 1) << show(r);
+    }
+    EXPECT_EQ(logged(QStringLiteral("tcp")).size(), before) << simLog().toStdString();
+    EXPECT_EQ(state().value(QStringLiteral("ssid")).toString(), QStringLiteral("Zembrik-Reader"));
+}
+
+TEST_F(ReaderEndToEnd, SettingsAndNetworks)
+{
+    startSimulator({QStringLiteral("--battery"), QStringLiteral("1")});
+    const auto settings =
+        readerctl({QStringLiteral("--model"), QStringLiteral("zkw2"), QStringLiteral("settings")});
+    ASSERT_EQ(settings.exitCode, 0) << show(settings);
+    for (const char *line : {"firmwareVersion=4.5.0\n", "ssid=Zembrik-Reader\n", "visible=yes\n",
+             "channel=6\n", "battery=1\n", "shutdownTime=30\n", "status=wpa2\n", "wifiAP=\n"})
+        EXPECT_TRUE(settings.out.contains(QLatin1String(line))) << line << "\n" << show(settings);
+
+    // The scan lists the stronger network first and marks what the reader stores and uses.
+    auto networks = readerctl({QStringLiteral("networks")});
+    ASSERT_EQ(networks.exitCode, 0) << show(networks);
+    EXPECT_EQ(networks.out,
+        QStringLiteral("Home-Net\tsignal=80\tsecurity=3\tstored=yes\tconnected=no\n"
+                       "Cafe Free\tsignal=40\tsecurity=0\tstored=no\tconnected=no\n"));
+
+    const auto join = readerctl({QStringLiteral("set"), QStringLiteral("ap_environment=Cafe Free")});
+    ASSERT_EQ(join.exitCode, 0) << show(join);
+    networks = readerctl({QStringLiteral("networks")});
+    EXPECT_TRUE(
+        networks.out.contains(QStringLiteral("Cafe Free\tsignal=40\tsecurity=0\tstored=yes\tconnected=yes")))
+        << show(networks);
+    auto stored = readerctl({QStringLiteral("stored-networks")});
+    EXPECT_EQ(stored.out, QStringLiteral("Home-Net\nCafe Free\n")) << show(stored);
+
+    ASSERT_EQ(readerctl({QStringLiteral("forget"), QStringLiteral("Home-Net")}).exitCode, 0);
+    stored = readerctl({QStringLiteral("stored-networks")});
+    EXPECT_EQ(stored.out, QStringLiteral("Cafe Free\n")) << show(stored);
+    EXPECT_EQ(readerctl({QStringLiteral("forget"), QStringLiteral("Home-Net")}).exitCode, 1);
+}
+
+TEST_F(ReaderEndToEnd, ReplyLateBeyondTheShortReadFails)
+{
+    // 3 s is past the 2 s read of ordinary commands but well within the long read of "ap_environment".
+    startSimulator({QStringLiteral("--delay-ms"), QStringLiteral("3000")});
+    const auto late = readerctl({QStringLiteral("get"), QStringLiteral("ssid")});
+    EXPECT_EQ(late.exitCode, 1) << show(late);
+    EXPECT_TRUE(late.out.isEmpty()) << show(late);
+
+    const auto patient = readerctl({QStringLiteral("get"), QStringLiteral("ap_environment")});
+    EXPECT_FALSE(patient.err.contains(QStringLiteral("did not finish"))) << show(patient);
+    // Not joined to any network: the reader answered, with an empty name.
+    EXPECT_EQ(logged(QStringLiteral("tcp")).size(), 2) << simLog().toStdString();
+}
+
+TEST_F(ReaderEndToEnd, SplitReplyIsReadUpToItsFirstPart)
+{
+    // "ka-vessas=get shutdown_time=" is 28 bytes: the first part ends inside the quoted "30".
+    startSimulator({QStringLiteral("--split"), QStringLiteral("30"), QStringLiteral("--fault-match"),
+                    QStringLiteral("shutdown_time")});
+    const auto cut = readerctl({QStringLiteral("get"), QStringLiteral("shutdown_time")});
+    ASSERT_EQ(cut.exitCode, 0) << show(cut);
+    EXPECT_EQ(cut.out, QStringLiteral("shutdown_time=3\n"));
+
+    // Commands the fault does not match come whole.
+    const auto whole = readerctl({QStringLiteral("get"), QStringLiteral("firmware_version")});
+    EXPECT_EQ(whole.out, QStringLiteral("firmware_version=4.5.0\n")) << show(whole);
+}
+
+TEST_F(ReaderEndToEnd, SplitBeforeTheKeyFails)
+{
+    startSimulator({QStringLiteral("--split"), QStringLiteral("12")});
+    const auto r = readerctl({QStringLiteral("get"), QStringLiteral("wireless_channel")});
+    EXPECT_EQ(r.exitCode, 1) << show(r);
+    const auto set = readerctl({QStringLiteral("set"), QStringLiteral("ssid=Other")});
+    EXPECT_EQ(set.exitCode, 1) << show(set);
+}
+
+TEST_F(ReaderEndToEnd, DroppedReplyFails)
+{
+    startSimulator({QStringLiteral("--drop"), QStringLiteral("--fault-match"), QStringLiteral("battery")});
+    const auto dropped = readerctl({QStringLiteral("get"), QStringLiteral("battery")});
+    EXPECT_EQ(dropped.exitCode, 1) << show(dropped);
+    // Without the battery level the settings are incomplete, yet the rest is read.
+    const auto settings = readerctl({QStringLiteral("settings")});
+    EXPECT_EQ(settings.exitCode, 1) << show(settings);
+    EXPECT_TRUE(settings.out.contains(QStringLiteral("ssid=Zembrik-Reader\n"))) << show(settings);
+    EXPECT_TRUE(settings.out.contains(QStringLiteral("channel=6\n"))) << show(settings);
+}
+
+TEST_F(ReaderEndToEnd, UsbUnlockOverTlsWithTheReadersAuthority)
+{
+    startSimulator({QStringLiteral("--usb-password"), QStringLiteral("2468")});
+    const QStringList ca = {QStringLiteral("--reader-ca"), path(QStringLiteral("ca/ca.pem"))};
+
+    auto status = readerctl(ca + QStringList {QStringLiteral("usb-status")});
+    ASSERT_EQ(status.exitCode, 0) << show(status);
+    EXPECT_EQ(status.out, QStringLiteral("1\n"));
+
+    const auto wrong = readerctl(ca + QStringList {QStringLiteral("usb-unlock"), QStringLiteral("1111")});
+    EXPECT_EQ(wrong.exitCode, 1) << show(wrong);
+    EXPECT_EQ(state().value(QStringLiteral("usb")).toObject().value(QStringLiteral("status")).toInt(), 1);
+
+    const auto right = readerctl(ca + QStringList {QStringLiteral("usb-unlock"), QStringLiteral("2468")});
+    EXPECT_EQ(right.exitCode, 0) << show(right);
+    status = readerctl(ca + QStringList {QStringLiteral("usb-status")});
+    EXPECT_EQ(status.out, QStringLiteral("2\n")) << show(status);
+    // The secured commands went over TLS only.
+    EXPECT_EQ(logged(QStringLiteral("tls")).size(), 4) << simLog().toStdString();
+    EXPECT_TRUE(logged(QStringLiteral("tcp")).isEmpty()) << simLog().toStdString();
+}
+
+TEST_F(ReaderEndToEnd, UntrustedOrMissingTlsServiceFails)
+{
+    startSimulator({QStringLiteral("--usb-password"), QStringLiteral("2468")});
+    // Without the reader's authority the certificate is not trusted and the passcode is never sent.
+    const auto untrusted = readerctl({QStringLiteral("usb-unlock"), QStringLiteral("2468")});
+    EXPECT_EQ(untrusted.exitCode, 1) << show(untrusted);
+    const auto status = readerctl({QStringLiteral("usb-status")});
+    EXPECT_EQ(status.exitCode, 1) << show(status);
+    EXPECT_EQ(status.out, QStringLiteral("-1\n"));
+    EXPECT_TRUE(logged(QStringLiteral("tls")).isEmpty()) << simLog().toStdString();
+    EXPECT_EQ(state().value(QStringLiteral("usb")).toObject().value(QStringLiteral("status")).toInt(), 1);
+}
+
+TEST_F(ReaderEndToEnd, ReaderWithoutTlsService)
+{
+    startSimulator({QStringLiteral("--no-tls")});
+    const auto r = readerctl({QStringLiteral("--reader-ca"), path(QStringLiteral("ca/ca.pem")),
+        QStringLiteral("usb-unlock"), QStringLiteral("2468")});
+    EXPECT_EQ(r.exitCode, 1) << show(r);
+}
+
+TEST(Readerctl, BadArgumentsExitWithUsage)
+{
+    QTemporaryDir dir;
+    const QString docs = dir.filePath(QStringLiteral("docs"));
+    // Every case is refused before anything is sent; the address is a test address that no test serves.
+    const QList<QStringList> cases = {
+        {},
+        {QStringLiteral("no-such-command")},
+        {QStringLiteral("--no-such-option"), QStringLiteral("x"), QStringLiteral("discover")},
+        {QStringLiteral("get"), QStringLiteral("ssid")},
+        {QStringLiteral("--reader"), QStringLiteral("198.19.255.254"), QStringLiteral("get")},
+        {QStringLiteral("--reader"), QStringLiteral("198.19.255.254"), QStringLiteral("get"),
+            QStringLiteral("no_such_key")},
+        {QStringLiteral("--reader"), QStringLiteral("198.19.255.254"), QStringLiteral("set"),
+            QStringLiteral("ssid")},
+        {QStringLiteral("--reader"), QStringLiteral("198.19.255.254"), QStringLiteral("set"),
+            QStringLiteral("wireless_channel=eleven")},
+        {QStringLiteral("--reader"), QStringLiteral("198.19.255.254"), QStringLiteral("usb-unlock")},
+        {QStringLiteral("--reader"), QStringLiteral("198.19.255.254"), QStringLiteral("discover"),
+            QStringLiteral("extra")},
+    };
+    for (const QStringList &args : cases) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        QProcess p;
+        p.start(TestSupport::builtTool(QStringLiteral("readerctl")),
+            QStringList {QStringLiteral("--documents"), docs} + args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 2);
+        EXPECT_TRUE(p.readAllStandardError().contains("readerctl"));
+    }
+}
