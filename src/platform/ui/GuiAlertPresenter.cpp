@@ -1,6 +1,7 @@
 #include "platform/ui/GuiAlertPresenter.h"
 
 #include "platform/Localization.h"
+#include "platform/MainThread.h"
 #include "platform/ui/WindowHost.h"
 
 #include <QApplication>
@@ -45,6 +46,11 @@ QWidget *GuiAlertPresenter::parentFor(const QObject *context) const
 
 void GuiAlertPresenter::showMessage(const QString &message, const QString &title)
 {
+    // Widgets live on the main thread only; a worker's alert is queued there.
+    if (!isMainThread()) {
+        runOnMain([this, message, title] { showMessage(message, title); });
+        return;
+    }
     auto *box = new QMessageBox(parentFor(nullptr));
     box->setObjectName(QString::fromLatin1(AlertObjectName));
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -57,6 +63,15 @@ void GuiAlertPresenter::showMessage(const QString &message, const QString &title
 void GuiAlertPresenter::showConfirmation(int tag, const QString &title, const QString &message,
     const QStringList &buttons, const QObject *context, Answer answer)
 {
+    if (!isMainThread()) {
+        QPointer<const QObject> guard(context);
+        const bool hadContext = context != nullptr;
+        runOnMain([=, this] {
+            if (!hadContext || guard)
+                showConfirmation(tag, title, message, buttons, guard.data(), answer);
+        });
+        return;
+    }
     auto *box = new QMessageBox(parentFor(context));
     box->setObjectName(QString::fromLatin1(AlertObjectName));
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -84,6 +99,15 @@ void GuiAlertPresenter::showConfirmation(int tag, const QString &title, const QS
 void GuiAlertPresenter::showTextInput(int tag, const QString &title, const QString &message,
     const QString &text, bool secure, const QStringList &buttons, const QObject *context, TextAnswer answer)
 {
+    if (!isMainThread()) {
+        QPointer<const QObject> guard(context);
+        const bool hadContext = context != nullptr;
+        runOnMain([=, this] {
+            if (!hadContext || guard)
+                showTextInput(tag, title, message, text, secure, buttons, guard.data(), answer);
+        });
+        return;
+    }
     auto *dialog = new QDialog(parentFor(context));
     dialog->setObjectName(QString::fromLatin1(AlertObjectName));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

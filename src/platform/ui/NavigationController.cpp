@@ -113,6 +113,15 @@ void NavigationController::adopt(ViewController *controller)
         if (topViewController() == controller)
             refreshBars();
     });
+    // A screen deleted while on the stack simply leaves it; the bars follow once it is gone.
+    connect(
+        controller, &QObject::destroyed, this,
+        [this] {
+            if (ViewController *top = topViewController())
+                m_stack->setCurrentWidget(top);
+            refreshBars();
+        },
+        Qt::QueuedConnection);
 }
 
 void NavigationController::transition(const QList<ViewController *> &next, bool animated)
@@ -155,7 +164,7 @@ void NavigationController::transition(const QList<ViewController *> &next, bool 
         if (c->m_navigationController == this) {
             c->m_navigationController = nullptr;
             m_stack->removeWidget(c);
-            disconnect(c, &ViewController::navigationItemChanged, this, nullptr);
+            disconnect(c, nullptr, this, nullptr);
         }
         c->hide();
         c->deleteLater();

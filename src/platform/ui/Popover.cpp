@@ -131,6 +131,7 @@ void Popover::presentFromRect(const QRect &rect, QWidget *view, PopoverArrows ar
     m_arrow = placement.arrow;
 
     m_window->setGeometry(placement.frame);
+    m_anchorWindow = anchorWindow;
     if (isVisible())
         return;
     m_swallowRelease = false;
@@ -186,6 +187,11 @@ bool Popover::isInside(QWidget *widget) const
 bool Popover::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // A popover never outlives the window it points into.
+    if (type == QEvent::Hide && watched == m_anchorWindow.data() && isVisible()) {
+        close(false, false);
+        return false;
+    }
     if (type == QEvent::MouseButtonRelease && m_swallowRelease) {
         m_swallowRelease = false;
         if (!isVisible())

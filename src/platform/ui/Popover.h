@@ -69,6 +69,7 @@ private:
 
     QPointer<ViewController> m_content;
     QPointer<QWidget> m_window;
+    QPointer<QWidget> m_anchorWindow;
     QSize m_size;
     PopoverArrow m_arrow = PopoverArrow::None;
     bool m_swallowRelease = false;

@@ -286,7 +286,10 @@ void ViewController::present(
         layout->addWidget(controller);
         const QSize wanted = controller->preferredContentSize();
         dialog->resize(wanted.isEmpty() ? DefaultFormSheetSize : wanted);
-        dialog->setWindowTitle(controller->title());
+        ViewController *shown = controller;
+        while (ViewController *child = shown->appearanceChild())
+            shown = child;
+        dialog->setWindowTitle(shown->title());
         QPointer<ViewController> guard(controller);
         // The user closing the window (or Escape) is a dismissal like any other.
         connect(dialog, &QDialog::finished, controller, [guard] {

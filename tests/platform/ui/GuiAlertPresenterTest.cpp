@@ -1,4 +1,5 @@
 #include "platform/ui/GuiAlertPresenter.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -6,8 +7,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -178,4 +181,28 @@ TEST(GuiAlertPresenter, IsInstallableAsTheCurrentPresenter)
     EXPECT_EQ(AlertPresenter::current(), &alerts);
     AlertPresenter::setCurrent(nullptr);
     EXPECT_NE(AlertPresenter::current(), &alerts);
+}
+
+TEST(GuiAlertPresenter, AWorkersAlertOpensAndAnswersOnTheMainThread)
+{
+    GuiAlertPresenter alerts;
+    QObject context;
+    Answer a;
+    bool answeredOnMain = false;
+    std::thread worker([&] {
+        alerts.showConfirmation(10, QStringLiteral("Error"), QStringLiteral("File already exists: b"),
+            {QStringLiteral("Cancel"), QStringLiteral("Skip")}, &context, [&](int tag, int index) {
+                ++a.calls;
+                a.tag = tag;
+                a.index = index;
+                answeredOnMain = QThread::currentThread() == qApp->thread();
+            });
+    });
+    worker.join();
+    ASSERT_TRUE(TestSupport::waitUntil([] { return openAlerts().size() == 1; }));
+    QTest::mouseClick(buttonNamed(openAlerts().first(), QStringLiteral("Skip")), Qt::LeftButton);
+    EXPECT_EQ(a.calls, 1);
+    EXPECT_EQ(a.index, 1);
+    EXPECT_TRUE(answeredOnMain);
+    closeAll();
 }

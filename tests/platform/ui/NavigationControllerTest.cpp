@@ -256,3 +256,15 @@ TEST(NavigationController, WindowHostTurnsShowAndHideIntoAppearance)
     EXPECT_EQ(log, splitLog("R:load R:willAppear R:didAppear R:willDisappear R:didDisappear"));
     EXPECT_EQ(WindowHost::keyRootViewController(), host.rootViewController());
 }
+
+TEST(NavigationController, AScreenDeletedOnTheStackLeavesIt)
+{
+    OnScreenStack s;
+    auto *b = s.make("B");
+    s.nav->pushViewController(b);
+    delete b;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.nav->topViewController(), s.a);
+    EXPECT_EQ(s.nav->navigationBar()->titleText(), QStringLiteral("A"));
+    EXPECT_TRUE(s.nav->navigationBar()->backButton()->isHidden());
+}

@@ -118,27 +118,44 @@ TEST(Popover, ProgrammaticCloseIsSilentAndContentCanCloseIt)
 
 TEST(Popover, StaysOpenWhileAnAlertFromItIsAnswered)
 {
+    // The alert may come from the popover's screen or from core code with no widget at hand.
+    for (const bool fromContent : {true, false}) {
+        SCOPED_TRACE(fromContent);
+        Scene s;
+        s.open();
+        GuiAlertPresenter alerts;
+        int answered = -1;
+        QObject coreContext;
+        const QObject *context = fromContent ? static_cast<QObject *>(s.content) : &coreContext;
+        alerts.showConfirmation(7, QStringLiteral("Tip"), QStringLiteral("Do you want to cancel?"),
+            {QStringLiteral("No"), QStringLiteral("Yes")}, context,
+            [&](int, int index) { answered = index; });
+        QMessageBox *box = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *candidate = qobject_cast<QMessageBox *>(w); candidate && candidate->isVisible())
+                box = candidate;
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(s.popover->isVisible());
+
+        QAbstractButton *yes = nullptr;
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == QStringLiteral("Yes"))
+                yes = b;
+        ASSERT_NE(yes, nullptr);
+        QTest::mouseClick(yes, Qt::LeftButton);
+        EXPECT_EQ(answered, 1);
+        EXPECT_TRUE(s.popover->isVisible());
+        EXPECT_EQ(s.dismissed, 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST(Popover, ClosesSilentlyWithItsAnchorWindow)
+{
     Scene s;
     s.open();
-    GuiAlertPresenter alerts;
-    int answered = -1;
-    alerts.showConfirmation(7, QStringLiteral("Tip"), QStringLiteral("Do you want to cancel?"),
-        {QStringLiteral("No"), QStringLiteral("Yes")}, s.content, [&](int, int index) { answered = index; });
-    QMessageBox *box = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *candidate = qobject_cast<QMessageBox *>(w); candidate && candidate->isVisible())
-            box = candidate;
-    ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(s.popover->isVisible());
-
-    QPushButton *yes = nullptr;
-    for (QAbstractButton *b : box->buttons())
-        if (b->text() == QStringLiteral("Yes"))
-            yes = qobject_cast<QPushButton *>(b);
-    ASSERT_NE(yes, nullptr);
-    QTest::mouseClick(yes, Qt::LeftButton);
-    EXPECT_EQ(answered, 1);
-    EXPECT_TRUE(s.popover->isVisible());
+    s.host.hide();
+    EXPECT_FALSE(s.popover->isVisible());
     EXPECT_EQ(s.dismissed, 0);
 }
 
