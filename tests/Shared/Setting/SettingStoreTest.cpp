@@ -124,6 +124,11 @@ struct LoadCase
     bool cleared;
 };
 
+void PrintTo(const LoadCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 class LoadRulesTest : public SettingTest, public ::testing::WithParamInterface<LoadCase>
 { };
 
