@@ -1,7 +1,88 @@
+#include "AppInfo.h"
+#include "platform/AppPaths.h"
+#include "shell/AppDelegate_iPad.h"
+#include "shell/AppDelegate_iPhone.h"
+#include "shell/LaunchOptions.h"
+#include "shell/QuitSignals.h"
+#include "shell/SingleInstance.h"
+#include "shell/TouchWindow.h"
+
 #include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void takeIn(AppDelegate &delegate, const QStringList &files, const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls)
+        delegate.openURL(url);
+    for (const QString &file : files)
+        delegate.acceptHandedInFile(file);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    // Set before the application object so that the standard folders carry the name.
+    QCoreApplication::setApplicationName(QStringLiteral("zembrik-wireless"));
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(AppInfo::bundleVersion));
     QApplication app(argc, argv);
-    return 0;
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(AppInfo::bundleName));
+    QGuiApplication::setDesktopFileName(QStringLiteral("zembrik-wireless"));
+
+    const LaunchOptions options = LaunchOptions::parse(QCoreApplication::arguments());
+    if (!options.message.isEmpty()) {
+        std::fputs(options.message.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", options.error.toLocal8Bit().constData());
+        return 2;
+    }
+    if (!options.documentsDir.isEmpty())
+        AppPaths::setDocumentsOverride(options.documentsDir);
+
+    // A second launch on the same documents folder hands its files to the running one.
+    SingleInstance instance(AppPaths::documentsPath());
+    if (instance.forwardToRunning(options.files, options.urls))
+        return 0;
+    const SingleInstance::ListenResult listening = instance.listen();
+    if (listening == SingleInstance::ListenResult::OtherRunning &&
+        instance.forwardToRunning(options.files, options.urls))
+        return 0;
+    if (listening != SingleInstance::ListenResult::Listening)
+        std::fprintf(stderr, "Files handed in by later launches cannot be received.\n");
+
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QCoreApplication::quit);
+
+    std::unique_ptr<AppDelegate> delegate;
+    if (options.tablet)
+        delegate = std::make_unique<AppDelegate_iPad>();
+    else
+        delegate = std::make_unique<AppDelegate_iPhone>();
+    delegate->didFinishLaunching();
+
+    QObject::connect(&instance, &SingleInstance::received, delegate.get(),
+        [&delegate](const QStringList &files, const QList<QUrl> &urls) {
+            TouchWindow *window = delegate->window();
+            window->showNormal();
+            window->raise();
+            window->activateWindow();
+            takeIn(*delegate, files, urls);
+        });
+    // Handed-in files are handled once the event loop runs and the window is up.
+    QTimer::singleShot(
+        0, delegate.get(), [&delegate, &options] { takeIn(*delegate, options.files, options.urls); });
+    if (options.quitAfterMs >= 0)
+        QTimer::singleShot(options.quitAfterMs, &app, &QCoreApplication::quit);
+
+    const int status = app.exec();
+    // Screens go first; the device link joins its threads as the application object ends.
+    // Nothing is saved on the way out.
+    delegate.reset();
+    return status;
 }

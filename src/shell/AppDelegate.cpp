@@ -1,0 +1,180 @@
+#include "shell/AppDelegate.h"
+
+#include "Shared/Setting/Setting.h"
+#include "Shared/Setting/Utilities.h"
+#include "device/Configuration.h"
+#include "platform/Localization.h"
+#include "platform/ui/GuiAlertPresenter.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/WindowHost.h"
+#include "shell/CrashHandler.h"
+#include "shell/IncomingFiles.h"
+#include "shell/MainVC.h"
+#include "shell/SocialLogin.h"
+#include "shell/TouchWindow.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+
+namespace {
+
+AppDelegate *g_shared = nullptr;
+
+QColor accentColor()
+{
+    return colorWithString(QStringLiteral("025abd")).value_or(QColor(0x02, 0x5a, 0xbd));
+}
+
+QColor whiteColor()
+{
+    return colorWithString(QStringLiteral("ffffff")).value_or(QColor(Qt::white));
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(bool tablet) : m_tablet(tablet)
+{
+    g_shared = this;
+
+    m_unplacedHome = std::make_unique<MainVC>();
+    m_homeVC = m_unplacedHome.get();
+
+    m_window = std::make_unique<TouchWindow>();
+    m_window->setWindowTitle(localized("Zembrik Wireless"));
+    m_window->setMinimumSize(WindowHost::minimumWindowSize(tablet));
+    m_window->resize(WindowHost::defaultWindowSize(tablet));
+    m_window->setBackgroundColor(accentColor());
+
+    // The settings read the idiom while they are constructed.
+    Setting::setTabletIdiom(tablet);
+    // The device link's singleton; it starts no thread, and joins its threads when the application ends.
+    Configuration::defaultConfiguration();
+    Setting::sharedInstance();
+    Setting::save();
+
+    CrashHandler::install();
+
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                applicationDidBecomeActive();
+        });
+        connect(app, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+    }
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (m_alerts && AlertPresenter::current() == m_alerts.get())
+        AlertPresenter::setCurrent(nullptr);
+    // The window owns the navigation root and, through it, the home screen.
+    m_window.reset();
+    m_unplacedHome.reset();
+    if (g_shared == this)
+        g_shared = nullptr;
+}
+
+AppDelegate *AppDelegate::shared()
+{
+    return g_shared;
+}
+
+void AppDelegate::finishLaunching(NavigationController *navigation)
+{
+    // The navigation controller owns its root from here on.
+    [[maybe_unused]] MainVC *placed = m_unplacedHome.release();
+
+    navigation->setBarTintColor(accentColor());
+    navigation->setTintColor(whiteColor());
+    navigation->setTitleTextColor(whiteColor());
+    m_window->setRootViewController(navigation);
+    m_window->setTintColor(accentColor());
+    m_window->setBackgroundColor(whiteColor());
+
+    m_alerts = std::make_unique<GuiAlertPresenter>();
+    m_alerts->setFallbackParent(m_window.get());
+    AlertPresenter::setCurrent(m_alerts.get());
+
+    m_window->makeKeyAndVisible();
+    m_topViewController = navigation;
+}
+
+unsigned AppDelegate::supportedInterfaceOrientationsForWindow(const QWidget *) const
+{
+    return Setting::sharedInstance()->supportedOrientation;
+}
+
+bool AppDelegate::openURL(const QUrl &url, const QString &)
+{
+    openURLHandled(url);
+    return true;
+}
+
+bool AppDelegate::openURLHandled(const QUrl &url)
+{
+    if (url.scheme().toLower() == SocialLogin::callbackScheme()) {
+        SocialLogin::current()->verifyAuthorization(url);
+        return true;
+    }
+    Setting::sharedInstance()->showGuide = false;
+    return handleIncomingURL(url);
+}
+
+bool AppDelegate::handleIncomingURL(const QUrl &fileUrl)
+{
+    if (!fileUrl.isLocalFile())
+        return false;
+    const QString docPath = Setting::sharedInstance()->docPath;
+    const QString inboxFile = fileUrl.toLocalFile();
+    // Only the Inbox's own copies are moved: a file anywhere else belongs to someone.
+    if (!IncomingFiles::isInInbox(inboxFile, docPath))
+        return false;
+
+    if (auto *root = qobject_cast<NavigationController *>(m_window->rootViewController())) {
+        if (root->presentedViewController())
+            root->dismiss(false);
+        root->popToRootViewController(false);
+    }
+    const QString target = IncomingFiles::moveIntoDocuments(inboxFile, docPath);
+    if (target.isEmpty())
+        return false;
+    if (m_homeVC)
+        m_homeVC->openIncomingURL(QUrl::fromLocalFile(target));
+    return true;
+}
+
+bool AppDelegate::acceptHandedInFile(const QString &path)
+{
+    const IncomingFiles::CopyResult copy =
+        IncomingFiles::copyIntoInbox(path, Setting::sharedInstance()->docPath);
+    if (!copy.ok()) {
+        qWarning().noquote() << "Not taken in:" << copy.error;
+        return false;
+    }
+    return openURLHandled(QUrl::fromLocalFile(copy.inboxFile));
+}
+
+bool AppDelegate::openSessionWithAllowLoginUI(bool allowLoginUI)
+{
+    return SocialLogin::current()->openActiveSession(
+        {QStringLiteral("email"), QStringLiteral("user_location")}, allowLoginUI);
+}
+
+void AppDelegate::sessionStateChanged(SessionState state)
+{
+    if (state == SessionState::Closed)
+        SocialLogin::current()->closeAndClearTokenInformation();
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    SocialLogin::current()->applicationDidBecomeActive();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    SocialLogin::current()->closeActiveSession();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "shell/AppDelegate.h"
+
+// The tablet's delegate: the navigation root is a plain navigation controller.
+class AppDelegate_iPad : public AppDelegate
+{
+    Q_OBJECT
+public:
+    AppDelegate_iPad();
+    ~AppDelegate_iPad() override;
+
+    bool didFinishLaunching() override;
+    NavigationController *rootViewController() const override;
+    // The light status bar style the tablet asks for (the desktop has no status bar to style).
+    bool prefersLightStatusBar() const { return true; }
+
+private:
+    QPointer<NavigationController> m_rootViewController;
+};

@@ -1,0 +1,88 @@
+#include "shell/LaunchOptions.h"
+
+#include "shell/SocialLogin.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// "file:" URLs name local files; the login callback scheme is a URL; everything else is a path.
+void addArgument(LaunchOptions &options, const QString &argument)
+{
+    const int colon = argument.indexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        const QString scheme = argument.left(colon).toLower();
+        if (scheme == QLatin1String("file")) {
+            const QUrl url(argument);
+            if (url.isLocalFile())
+                options.files << QFileInfo(url.toLocalFile()).absoluteFilePath();
+            return;
+        }
+        if (scheme == SocialLogin::callbackScheme()) {
+            options.urls << QUrl(argument);
+            return;
+        }
+    }
+    options.files << QFileInfo(argument).absoluteFilePath();
+}
+
+} // namespace
+
+LaunchOptions LaunchOptions::parse(const QStringList &arguments)
+{
+    LaunchOptions options;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Companion application of the Zembrik Wireless Reader"));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption idiom(QStringLiteral("idiom"),
+        QStringLiteral("Layout: phone or tablet (default tablet)."), QStringLiteral("idiom"));
+    const QCommandLineOption documents(QStringLiteral("documents"),
+        QStringLiteral("Use DIR as the documents folder."), QStringLiteral("DIR"));
+    const QCommandLineOption quitAfter(QStringLiteral("quit-after"),
+        QStringLiteral("Quit after MS milliseconds (for automated runs)."), QStringLiteral("MS"));
+    parser.addOption(idiom);
+    parser.addOption(documents);
+    parser.addOption(quitAfter);
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Files to copy into Offline Files."),
+        QStringLiteral("[files...]"));
+
+    if (!parser.parse(arguments)) {
+        options.error = parser.errorText();
+        return options;
+    }
+    if (parser.isSet(helpOption) || parser.isSet(versionOption)) {
+        options.message = parser.isSet(helpOption) ? parser.helpText()
+                                                   : QCoreApplication::applicationName() + QLatin1Char(' ') +
+                QCoreApplication::applicationVersion() + QLatin1Char('\n');
+        return options;
+    }
+    if (parser.isSet(idiom)) {
+        const QString value = parser.value(idiom).toLower();
+        if (value == QLatin1String("phone"))
+            options.tablet = false;
+        else if (value != QLatin1String("tablet"))
+            options.error =
+                QStringLiteral("--idiom takes phone or tablet, not \"%1\"").arg(parser.value(idiom));
+    }
+    if (parser.isSet(documents)) {
+        options.documentsDir = parser.value(documents);
+        if (options.documentsDir.isEmpty())
+            options.error = QStringLiteral("--documents needs a folder");
+        else
+            options.documentsDir = QDir::cleanPath(QDir(options.documentsDir).absolutePath());
+    }
+    if (parser.isSet(quitAfter)) {
+        bool ok = false;
+        options.quitAfterMs = parser.value(quitAfter).toInt(&ok);
+        if (!ok || options.quitAfterMs < 0)
+            options.error = QStringLiteral("--quit-after takes a number of milliseconds");
+    }
+    const QStringList positional = parser.positionalArguments();
+    for (const QString &argument : positional)
+        addArgument(options, argument);
+    return options;
+}

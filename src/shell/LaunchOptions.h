@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// What the command line asks of a launch.
+struct LaunchOptions
+{
+    bool tablet = true; // --idiom=phone|tablet
+    QString documentsDir; // --documents DIR; empty: the default folder
+    int quitAfterMs = -1; // --quit-after MS: quit the event loop after MS milliseconds
+    QStringList files; // absolute paths of files handed in
+    QList<QUrl> urls; // other URLs handed in (the social login callback)
+    QString error; // non-empty when the command line is unusable
+    QString message; // --help or --version: print this and exit
+
+    // `arguments` includes the program name first, as QCoreApplication::arguments() gives it.
+    static LaunchOptions parse(const QStringList &arguments);
+};

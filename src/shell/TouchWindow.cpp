@@ -1,0 +1,166 @@
+#include "shell/TouchWindow.h"
+
+#include "Shared/Setting/Setting.h"
+#include "platform/ui/WindowHost.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QTimer>
+
+TouchWindow::TouchWindow(QWidget *parent) : QMainWindow(parent), m_host(new WindowHost(this))
+{
+    setCentralWidget(m_host);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+TouchWindow::~TouchWindow() = default;
+
+ViewController *TouchWindow::rootViewController() const
+{
+    return m_host->rootViewController();
+}
+
+void TouchWindow::setRootViewController(ViewController *controller)
+{
+    m_host->setRootViewController(controller);
+}
+
+void TouchWindow::setBackgroundColor(const QColor &color)
+{
+    m_background = color;
+    applyPalette();
+}
+
+void TouchWindow::setTintColor(const QColor &color)
+{
+    m_tint = color;
+    applyPalette();
+}
+
+void TouchWindow::applyPalette()
+{
+    QPalette palette = this->palette();
+    if (m_background.isValid())
+        palette.setColor(QPalette::Window, m_background);
+    if (m_tint.isValid()) {
+        palette.setColor(QPalette::Highlight, m_tint);
+        palette.setColor(QPalette::Link, m_tint);
+    }
+    setPalette(palette);
+    setAutoFillBackground(m_background.isValid());
+}
+
+void TouchWindow::makeKeyAndVisible()
+{
+    show();
+    raise();
+    activateWindow();
+    // The window is key from here on, whether or not the window system activates it yet.
+    becomeKeyWindow();
+}
+
+void TouchWindow::becomeKeyWindow()
+{
+    if (m_isKeyWindow)
+        return;
+    m_isKeyWindow = true;
+    m_receivingRemoteControl = true;
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TouchWindow::resignKeyWindow()
+{
+    m_isKeyWindow = false;
+    m_receivingRemoteControl = false;
+}
+
+bool TouchWindow::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        becomeKeyWindow();
+        break;
+    case QEvent::WindowDeactivate:
+        // Another application taking the focus leaves this the key window; one of ours takes it.
+        QTimer::singleShot(0, this, [this] {
+            QWidget *active = QApplication::activeWindow();
+            if (active && active != this)
+                resignKeyWindow();
+        });
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::event(event);
+}
+
+int TouchWindow::subtypeForMediaKey(int key)
+{
+    switch (key) {
+    case Qt::Key_MediaPlay:
+        return RemoteControlEvent::Play;
+    case Qt::Key_MediaPause:
+        return RemoteControlEvent::Pause;
+    case Qt::Key_MediaStop:
+        return RemoteControlEvent::Stop;
+    case Qt::Key_MediaTogglePlayPause:
+        return RemoteControlEvent::TogglePlayPause;
+    case Qt::Key_MediaNext:
+        return RemoteControlEvent::NextTrack;
+    case Qt::Key_MediaPrevious:
+        return RemoteControlEvent::PreviousTrack;
+    default:
+        return RemoteControlEvent::None;
+    }
+}
+
+void TouchWindow::keyPressEvent(QKeyEvent *event)
+{
+    const int subtype = subtypeForMediaKey(event->key());
+    if (subtype == RemoteControlEvent::None) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    deliverRemoteControlEvent({RemoteControlEvent::Type::RemoteControl, subtype});
+    event->accept();
+}
+
+bool TouchWindow::deliverRemoteControlEvent(const RemoteControlEvent &event)
+{
+    return m_receivingRemoteControl && remoteControlReceivedWithEvent(event);
+}
+
+bool TouchWindow::remoteControlReceivedWithEvent(const RemoteControlEvent &event)
+{
+    if (event.type != RemoteControlEvent::Type::RemoteControl || !m_target)
+        return false;
+    const Setting *setting = Setting::existingInstance();
+    if (setting && setting->playingVideo.load())
+        return false;
+    if (m_target->songCount() <= 0)
+        return false;
+    switch (event.subtype) {
+    case RemoteControlEvent::Play:
+        m_target->play();
+        return true;
+    case RemoteControlEvent::Pause:
+        m_target->pause();
+        return true;
+    case RemoteControlEvent::Stop:
+        m_target->stop();
+        return true;
+    case RemoteControlEvent::TogglePlayPause:
+        m_target->playOrPause();
+        return true;
+    case RemoteControlEvent::NextTrack:
+        m_target->nextSong(true);
+        return true;
+    case RemoteControlEvent::PreviousTrack:
+        m_target->prevSong(true);
+        return true;
+    default:
+        // Seeking is not handled.
+        return false;
+    }
+}

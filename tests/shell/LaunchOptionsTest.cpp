@@ -1,0 +1,52 @@
+#include "shell/LaunchOptions.h"
+#include "shell/SocialLogin.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+LaunchOptions parse(const QStringList &arguments)
+{
+    return LaunchOptions::parse(QStringList {QStringLiteral("zembrik-wireless")} + arguments);
+}
+
+} // namespace
+
+TEST(LaunchOptions, IdiomDefaultsToTabletAndRefusesOtherValues)
+{
+    const struct
+    {
+        QStringList arguments;
+        bool tablet;
+        bool error;
+    } cases[] = {
+        {{}, true, false},
+        {{QStringLiteral("--idiom=phone")}, false, false},
+        {{QStringLiteral("--idiom"), QStringLiteral("tablet")}, true, false},
+        {{QStringLiteral("--idiom=PHONE")}, false, false},
+        {{QStringLiteral("--idiom=watch")}, true, true},
+        {{QStringLiteral("--quit-after=soon")}, true, true},
+        {{QStringLiteral("--no-such-option")}, true, true},
+    };
+    for (const auto &c : cases) {
+        const LaunchOptions options = parse(c.arguments);
+        EXPECT_EQ(options.tablet, c.tablet) << c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(!options.error.isEmpty(), c.error) << c.arguments.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST(LaunchOptions, SortsFilesFromTheLoginCallback)
+{
+    const QString callback = SocialLogin::callbackScheme().toUpper() + QStringLiteral("://authorize?x=1");
+    const LaunchOptions options = parse({QStringLiteral("--documents"), QStringLiteral("docs/../docs"),
+        QStringLiteral("--quit-after"), QStringLiteral("250"), QStringLiteral("a.pdf"),
+        QStringLiteral("file:///tmp/b%20c.txt"), callback, QStringLiteral("/abs/d:e.txt")});
+    ASSERT_TRUE(options.error.isEmpty()) << options.error.toStdString();
+    EXPECT_EQ(options.documentsDir, QDir::current().absoluteFilePath(QStringLiteral("docs")));
+    EXPECT_EQ(options.quitAfterMs, 250);
+    EXPECT_EQ(options.files,
+        (QStringList {QDir::current().absoluteFilePath(QStringLiteral("a.pdf")),
+            QStringLiteral("/tmp/b c.txt"), QStringLiteral("/abs/d:e.txt")}));
+    EXPECT_EQ(options.urls, (QList<QUrl> {QUrl(callback)}));
+}
