@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -103,4 +104,36 @@ TEST_F(AppPathsTest, TemporaryOverrideIsUsedAndMadePrivate)
     AppPaths::prepareTemporaryFolder();
     EXPECT_EQ(modeOf(own), 0700);
     EXPECT_FALSE(QFile::exists(own + QStringLiteral("/old.part")));
+}
+
+// HOME and TMPDIR point into the scratch folder, so a broken guard could only empty that.
+TEST_F(AppPathsTest, OverrideNamingTheHomeOrSystemTemporaryFolderIsNeverEmptied)
+{
+    const QString fakeHome = m_home.filePath(QStringLiteral("home"));
+    const QString fakeTmp = m_home.filePath(QStringLiteral("systmp"));
+    ASSERT_TRUE(TestSupport::writeFile(fakeHome + QStringLiteral("/precious"), "p"));
+    ASSERT_TRUE(TestSupport::writeFile(fakeTmp + QStringLiteral("/other-app.sock"), "s"));
+    const std::optional<QByteArray> savedHome =
+        qEnvironmentVariableIsSet("HOME") ? std::optional(qgetenv("HOME")) : std::nullopt;
+    const std::optional<QByteArray> savedTmp =
+        qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+    auto restore = [](const char *name, const std::optional<QByteArray> &value) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    };
+    qputenv("HOME", QFile::encodeName(fakeHome));
+    qputenv("TMPDIR", QFile::encodeName(fakeTmp));
+    ASSERT_EQ(QDir::tempPath(), fakeTmp);
+
+    for (const QString &shared :
+        {fakeHome, fakeTmp + QStringLiteral("/"), fakeTmp + QStringLiteral("/x/..")}) {
+        AppPaths::setTemporaryOverride(shared);
+        AppPaths::prepareTemporaryFolder();
+    }
+    restore("HOME", savedHome);
+    restore("TMPDIR", savedTmp);
+    EXPECT_TRUE(QFile::exists(fakeHome + QStringLiteral("/precious")));
+    EXPECT_TRUE(QFile::exists(fakeTmp + QStringLiteral("/other-app.sock")));
 }
