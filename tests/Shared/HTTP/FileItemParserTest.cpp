@@ -1,0 +1,333 @@
+#include "support/HttpTestSupport.h"
+
+#include "Shared/HTTP/FileItemParser.h"
+#include "Shared/Setting/Setting.h"
+#include "platform/MainThread.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QTimeZone>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// One "response" as Apache's mod_dav_fs writes it: D: for the structure, lp1: for live properties.
+QByteArray apacheEntry(const QByteArray &href, bool folder, qint64 size = -1,
+    const QByteArray &modified = "Tue, 05 Aug 2014 09:01:02 GMT",
+    const QByteArray &created = "2014-08-05T09:01:02Z")
+{
+    QByteArray xml = "<D:response xmlns:lp1=\"DAV:\" xmlns:lp2=\"http://apache.org/dav/props/\">\n<D:href>" +
+        href + "</D:href>\n<D:propstat>\n<D:prop>\n";
+    xml += folder ? "<lp1:resourcetype><D:collection/></lp1:resourcetype>\n" : "<lp1:resourcetype/>\n";
+    if (!created.isEmpty())
+        xml += "<lp1:creationdate>" + created + "</lp1:creationdate>\n";
+    if (size >= 0)
+        xml += "<lp1:getcontentlength>" + QByteArray::number(size) + "</lp1:getcontentlength>\n";
+    if (!modified.isEmpty())
+        xml += "<lp1:getlastmodified>" + modified + "</lp1:getlastmodified>\n";
+    xml += "</D:prop>\n<D:status>HTTP/1.1 200 OK</D:status>\n</D:propstat>\n</D:response>\n";
+    return xml;
+}
+
+QByteArray multistatus(const QByteArray &entries)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<D:multistatus xmlns:D=\"DAV:\">\n" + entries +
+        "</D:multistatus>\n";
+}
+
+const QUrl photos(QStringLiteral("http://192.168.0.10:8080/Photos/"));
+
+QStringList namesOf(const FileItemList &items)
+{
+    QStringList names;
+    for (const auto &item : items)
+        names << item->name;
+    return names;
+}
+
+class RecordingDelegate : public FileSystemClientDelegate
+{
+public:
+    void fileSystemClientFoundNewItems(const FileItemList &items) override
+    {
+        EXPECT_TRUE(isMainThread());
+        batches.append(items);
+    }
+    const QObject *batchContext() const override { return context; }
+
+    QList<FileItemList> batches;
+    const QObject *context = nullptr;
+};
+
+} // namespace
+
+TEST(FileItemParser, ReadsApacheListing)
+{
+    const QByteArray reply =
+        multistatus(apacheEntry("/Photos/", true) + apacheEntry("/Photos/a%20b.jpg", false, 1234) +
+            apacheEntry("/Photos/Sub%C3%A9/", true) + apacheEntry("/Photos/empty.txt", false, 0, "", ""));
+    const auto parser = FileItemParser::parse(reply, nullptr, photos);
+    ASSERT_TRUE(parser);
+    EXPECT_FALSE(parser->hasError());
+    ASSERT_EQ(namesOf(parser->items()),
+        (QStringList {QStringLiteral("."), QStringLiteral("a b.jpg"), QStringLiteral("Subé"),
+            QStringLiteral("empty.txt")}));
+
+    const FileItem &folder = *parser->items()[0];
+    EXPECT_TRUE(folder.isDirectory);
+    EXPECT_EQ(folder.filetype, FileTypeFolder);
+
+    const FileItem &photo = *parser->items()[1];
+    EXPECT_FALSE(photo.isDirectory);
+    EXPECT_EQ(photo.filetype, 0);
+    EXPECT_EQ(photo.size, 1234);
+    EXPECT_EQ(photo.date, QDateTime(QDate(2014, 8, 5), QTime(9, 1, 2), QTimeZone::utc()));
+    EXPECT_EQ(photo.createdDate, QDateTime(QDate(2014, 8, 5), QTime(9, 1, 2), QTimeZone::utc()));
+    EXPECT_EQ(photo.storageType, 0);
+
+    EXPECT_TRUE(parser->items()[2]->isDirectory);
+    EXPECT_EQ(parser->items()[2]->size, 0); // a folder has no length
+
+    const FileItem &empty = *parser->items()[3];
+    EXPECT_FALSE(empty.date.isValid());
+    EXPECT_FALSE(empty.createdDate.isValid());
+}
+
+TEST(FileItemParser, NoBodyGivesNoParser)
+{
+    EXPECT_FALSE(FileItemParser::parse(QByteArray(), nullptr, photos));
+}
+
+TEST(FileItemParser, RequestedItemIsNamedDot)
+{
+    const struct
+    {
+        const char *label;
+        const char *requested;
+        QByteArray href;
+        bool folder;
+    } cases[] = {
+        {"folder, relative href", "http://192.168.0.10:8080/Photos/", "/Photos/", true},
+        {"folder asked without slash", "http://192.168.0.10:8080/Photos", "/Photos/", true},
+        {"absolute href", "http://192.168.0.10:8080/Photos/", "http://192.168.0.10:8080/Photos/", true},
+        {"absolute href, no slash asked", "http://192.168.0.10:8080/Photos",
+            "http://192.168.0.10:8080/Photos/", true},
+        {"file, depth 0", "http://192.168.0.10:8080/Photos/a.jpg", "/Photos/a.jpg", false},
+        {"escaped differently", "http://192.168.0.10:8080/My%20Music/", "/My Music/", true},
+        {"root", "http://192.168.0.10:8080/", "/", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto parser =
+            FileItemParser::parse(multistatus(apacheEntry(c.href, c.folder, c.folder ? -1 : 7)), nullptr,
+                QUrl(QString::fromLatin1(c.requested)));
+        ASSERT_TRUE(parser);
+        ASSERT_EQ(parser->items().size(), 1);
+        EXPECT_EQ(parser->items()[0]->name, QStringLiteral("."));
+        EXPECT_EQ(parser->items()[0]->isDirectory, c.folder);
+    }
+}
+
+TEST(FileItemParser, DropsNamesThatLeaveTheFolder)
+{
+    // Each case is one child after the folder itself; only "kept" survives.
+    const struct
+    {
+        const char *label;
+        QByteArray href;
+        const char *name; // nullptr: dropped
+    } cases[] = {
+        {"plain", "/Photos/kept.jpg", "kept.jpg"},
+        {"invalid percent sequence", "/Photos/bad%zz.jpg", nullptr},
+        {"truncated percent sequence", "/Photos/bad%4", nullptr},
+        {"not UTF-8", "/Photos/%FF%FE.jpg", nullptr},
+        {"parent", "/Photos/..", nullptr},
+        {"escaped parent", "/Photos/%2E%2E/", nullptr},
+        {"dot", "/Photos/./x/.", nullptr},
+        {"escaped slash", "/Photos/a%2Fb", nullptr},
+        {"NUL", "/Photos/a%00b", nullptr},
+        {"empty href", "", nullptr},
+        {"folder itself again", "/Photos/", nullptr},
+        {"outside by dot-dot", "/Photos/../etc/passwd", "passwd"},
+        {"escaped percent", "/Photos/100%25.jpg", "100%.jpg"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto parser = FileItemParser::parse(
+            multistatus(apacheEntry("/Photos/", true) + apacheEntry(c.href, false, 5)), nullptr, photos);
+        ASSERT_TRUE(parser);
+        EXPECT_FALSE(parser->hasError());
+        QStringList expected {QStringLiteral(".")};
+        if (c.name)
+            expected << QString::fromUtf8(c.name);
+        EXPECT_EQ(namesOf(parser->items()), expected);
+    }
+}
+
+TEST(FileItemParser, LengthAndDateTexts)
+{
+    const struct
+    {
+        const char *label;
+        QByteArray length;
+        QByteArray modified;
+        QByteArray created;
+        qint64 size;
+        bool modifiedValid;
+        bool createdValid;
+    } cases[] = {
+        {"plain", "1234", "Tue, 5 Aug 2014 09:01:02 GMT", "2014-08-05T09:01:02Z", 1234, true, true},
+        {"digits then letters", "1234abc", "Tue, 05 Aug 2014 09:01:02 GMT", "2014-08-05T09:01:02Z", 1234,
+            true, true},
+        {"no digits", "abc", "Tue, 5 Aug 2014 09:01:02 UTC", "2014-08-05T09:01:02Z", 0, true, true},
+        {"fractional seconds", "1", "Tue, 5 Aug 2014 09:01:02 GMT", "2014-08-05T09:01:02.5Z", 1, true, false},
+        {"zone offset", "1", "Tue, 5 Aug 2014 09:01:02 GMT", "2014-08-05T09:01:02+02:00", 1, true, false},
+        {"no zone letter", "1", "Tue, 5 Aug 2014 09:01:02 GMT", "2014-08-05T09:01:02", 1, true, false},
+        {"impossible day", "1", "Tue, 31 Feb 2014 09:01:02 GMT", "2014-02-31T09:01:02Z", 1, false, false},
+        {"unknown month", "1", "Tue, 5 Agu 2014 09:01:02 GMT", "2014-13-05T09:01:02Z", 1, false, false},
+        {"ISO in the wrong field", "1", "2014-08-05T09:01:02Z", "Tue, 5 Aug 2014 09:01:02 GMT", 1, false,
+            false},
+        {"surrounding white space", " 77\n", "\n Tue, 5 Aug 2014 09:01:02 GMT \n", " 2014-08-05T09:01:02Z\t",
+            77, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QByteArray entry = apacheEntry("/Photos/a.jpg", false, -1, c.modified, c.created);
+        entry.replace("<lp1:resourcetype/>",
+            "<lp1:resourcetype/><lp1:getcontentlength>" + c.length + "</lp1:getcontentlength>");
+        const auto parser = FileItemParser::parse(multistatus(entry), nullptr, photos);
+        ASSERT_TRUE(parser);
+        ASSERT_EQ(parser->items().size(), 1);
+        const FileItem &item = *parser->items()[0];
+        EXPECT_EQ(item.size, c.size);
+        EXPECT_EQ(item.date.isValid(), c.modifiedValid) << item.date.toString().toStdString();
+        EXPECT_EQ(item.createdDate.isValid(), c.createdValid);
+    }
+    EXPECT_EQ(FileItemParser::parseLastModified(QStringLiteral("Tue, 5 Aug 2014 09:01:02 GMT")),
+        QDateTime(QDate(2014, 8, 5), QTime(9, 1, 2), QTimeZone::utc()));
+}
+
+TEST(FileItemParser, MatchesNamesByPrefixedEnding)
+{
+    // Any prefix counts; a default namespace alone names no element the parser looks for.
+    const QByteArray otherPrefix =
+        "<?xml version=\"1.0\"?><a:multistatus xmlns:a=\"DAV:\">"
+        "<a:response><a:href>/Photos/</a:href><a:propstat><a:prop><a:resourcetype>"
+        "<a:collection/></a:resourcetype></a:prop></a:propstat></a:response>"
+        "<a:response><a:href>/Photos/x.mp3</a:href><a:propstat><a:prop>"
+        "<a:getcontentlength>9</a:getcontentlength></a:prop></a:propstat></a:response>"
+        "</a:multistatus>";
+    const auto prefixed = FileItemParser::parse(otherPrefix, nullptr, photos);
+    ASSERT_TRUE(prefixed);
+    EXPECT_EQ(namesOf(prefixed->items()), (QStringList {QStringLiteral("."), QStringLiteral("x.mp3")}));
+    EXPECT_EQ(prefixed->items()[1]->size, 9);
+
+    QByteArray defaultNamespace = otherPrefix;
+    defaultNamespace.replace("a:", "").replace("xmlns:a=", "xmlns=");
+    const auto plain = FileItemParser::parse(defaultNamespace, nullptr, photos);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->hasError());
+    EXPECT_TRUE(plain->items().isEmpty());
+}
+
+TEST(FileItemParser, MalformedOrTruncatedReplySetsError)
+{
+    const QByteArray good =
+        multistatus(apacheEntry("/Photos/", true) + apacheEntry("/Photos/a.jpg", false, 1));
+    const struct
+    {
+        const char *label;
+        QByteArray data;
+        int entriesKept;
+    } cases[] = {
+        {"mismatched tag", good.left(good.indexOf("</D:multistatus>")) + "</D:response></D:multistatus>", 2},
+        {"cut in the middle", good.left(good.indexOf("/Photos/a.jpg")), 2},
+        {"not XML", "<html><body>Not Found</body>", 0},
+        {"garbage", "\x01\x02 no xml", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto parser = FileItemParser::parse(c.data, nullptr, photos);
+        ASSERT_TRUE(parser);
+        EXPECT_TRUE(parser->hasError());
+        EXPECT_EQ(parser->items().size(), c.entriesKept);
+    }
+
+    // Fed in small pieces, the same complete reply parses as a whole one does.
+    FileItemParser incremental(nullptr, photos);
+    for (qsizetype i = 0; i < good.size(); i += 7)
+        incremental.addData(good.mid(i, 7));
+    incremental.finish();
+    EXPECT_FALSE(incremental.hasError());
+    EXPECT_EQ(namesOf(incremental.items()), (QStringList {QStringLiteral("."), QStringLiteral("a.jpg")}));
+}
+
+TEST(FileItemParser, DeliversBatchesOf101OnTheMainThread)
+{
+    QByteArray entries = apacheEntry("/Photos/", true);
+    for (int i = 0; i < 250; ++i)
+        entries += apacheEntry("/Photos/p" + QByteArray::number(i) + ".jpg", false, i);
+    const QByteArray reply = multistatus(entries);
+
+    RecordingDelegate delegate;
+    std::unique_ptr<FileItemParser> parser;
+    HttpTestSupport::onWorker([&] { parser = FileItemParser::parse(reply, &delegate, photos); });
+    TestSupport::waitUntil([&] { return delegate.batches.size() >= 2; });
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(parser);
+    ASSERT_EQ(parser->items().size(), 251);
+    EXPECT_EQ(parser->items()[0]->name, QStringLiteral("."));
+    ASSERT_EQ(delegate.batches.size(), 2);
+    for (int b = 0; b < 2; ++b) {
+        ASSERT_EQ(delegate.batches[b].size(), 101);
+        for (int i = 0; i < 101; ++i) {
+            // The parser's own entries, complete, in order; the folder itself never comes.
+            const FileItemPtr &item = delegate.batches[b][i];
+            EXPECT_EQ(item.get(), parser->items()[1 + b * 101 + i].get());
+            EXPECT_EQ(item->size, b * 101 + i);
+        }
+    }
+}
+
+TEST(FileItemParser, BatchForAGoneContextIsDropped)
+{
+    QByteArray entries = apacheEntry("/Photos/", true);
+    for (int i = 0; i < 101; ++i)
+        entries += apacheEntry("/Photos/p" + QByteArray::number(i) + ".jpg", false, i);
+
+    RecordingDelegate delegate;
+    auto screen = std::make_unique<QObject>();
+    delegate.context = screen.get();
+    std::atomic<bool> parsed {false};
+    std::thread worker([&] {
+        FileItemParser::parse(multistatus(entries), &delegate, photos);
+        parsed = true;
+    });
+    worker.join(); // the batch waits in the main thread's queue
+    screen.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(parsed);
+    EXPECT_TRUE(delegate.batches.isEmpty());
+}
+
+TEST(FileItemParser, StrictPercentDecoding)
+{
+    const struct
+    {
+        const char *text;
+        const char *decoded; // nullptr: refused
+    } cases[] = {
+        {"plain", "plain"}, {"a%20b", "a b"}, {"%C3%A9t%C3%A9", "été"}, {"%e2%82%ac", "€"}, {"100%", nullptr},
+        {"%G0", nullptr}, {"%C3", nullptr}, {"%C0%AF", nullptr}, // an overlong "/"
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto decoded = FileItemParser::strictPercentDecode(QString::fromUtf8(c.text));
+        ASSERT_EQ(decoded.has_value(), c.decoded != nullptr);
+        if (c.decoded) {
+            EXPECT_EQ(*decoded, QString::fromUtf8(c.decoded));
+        }
+    }
+}

@@ -1,0 +1,84 @@
+#include "support/HttpTestSupport.h"
+
+#include "Shared/HTTP/CredentialCache.h"
+#include "Shared/HTTP/WebDAVRequest.h"
+
+TEST(WebDAVRequest, PropfindBodies)
+{
+    const QByteArray listing = WebDAVRequest::listingBody();
+    EXPECT_EQ(listing.size(), 233);
+    EXPECT_TRUE(listing.startsWith(R"(<?xml version="1.0" encoding="utf-8"?>)"
+                                   "\t\t\t\t\t <D:propfind xmlns:D=\"DAV:\">\t\t\t\t\t <D:prop>"));
+    EXPECT_TRUE(listing.contains(QByteArray(21, ' ') + "<D:creationdate/>\t\t\t\t\t <D:getlastmodified/>"));
+    EXPECT_TRUE(listing.endsWith("\t\t\t\t\t </D:propfind>"));
+
+    const QByteArray item = WebDAVRequest::itemBody();
+    EXPECT_EQ(item.size(), 338);
+    EXPECT_TRUE(item.endsWith(QByteArray(21, ' ') + "<D:resourcetype/>" + QByteArray(21, ' ') + "</D:prop>" +
+        QByteArray(21, ' ') + "</D:propfind>"));
+
+    const WebDAVRequest one = WebDAVRequest::PropfindItem(QUrl(QStringLiteral("http://h:8080/a.jpg")));
+    EXPECT_EQ(one.verb, "PROPFIND");
+    EXPECT_EQ(one.request.rawHeader("Depth"), "0");
+    EXPECT_EQ(one.request.header(QNetworkRequest::ContentLengthHeader).toLongLong(), 338);
+    EXPECT_EQ(
+        WebDAVRequest::PropfindListing(QUrl(QStringLiteral("http://h:8080/"))).request.rawHeader("Depth"),
+        "1");
+}
+
+TEST(WebDAVRequest, RequestUrlEscapesAllButUnreservedAndSlash)
+{
+    ServerItem reader;
+    reader.host = QStringLiteral("http://192.168.0.10:8080");
+    const struct
+    {
+        const char *path;
+        bool folder;
+        const char *expected;
+    } cases[] = {
+        {"/My Music/a b.mp3", false, "http://192.168.0.10:8080/My%20Music/a%20b.mp3"},
+        {"/q?.txt", false, "http://192.168.0.10:8080/q%3F.txt"},
+        {"/hash#1;x%.txt", false, "http://192.168.0.10:8080/hash%231%3Bx%25.txt"},
+        {"/été/", true, "http://192.168.0.10:8080/%C3%A9t%C3%A9/"},
+        {"/Photos/", false, "http://192.168.0.10:8080/Photos"},
+        {"/Photos", true, "http://192.168.0.10:8080/Photos/"},
+        {"/", false, "http://192.168.0.10:8080/"},
+        {"/a-b_c.~d", false, "http://192.168.0.10:8080/a-b_c.~d"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        QUrl item;
+        item.setScheme(QStringLiteral("webdav"));
+        item.setHost(QStringLiteral("192.168.0.10"));
+        item.setPath(QString::fromUtf8(c.path), QUrl::DecodedMode);
+        EXPECT_EQ(requestUrlForItem(item, &reader, c.folder).toEncoded(), QByteArray(c.expected));
+    }
+    const QUrl local = QUrl::fromLocalFile(QStringLiteral("/tmp/x"));
+    EXPECT_EQ(requestUrlForItem(local, &reader, false), local);
+    EXPECT_FALSE(requestUrlForItem(QUrl(QStringLiteral("webdav://h/x")), nullptr, false).isValid());
+}
+
+TEST(CredentialCache, CredentialsGoOnlyToTheirHost)
+{
+    CredentialCache::clear();
+    CredentialCache::store(
+        QStringLiteral("192.168.0.10"), {QStringLiteral("admin"), QStringLiteral("pä:ss")});
+
+    QNetworkRequest reader(QUrl(QStringLiteral("http://192.168.0.10:8080/a")));
+    ASSERT_TRUE(CredentialCache::apply(reader));
+    EXPECT_EQ(reader.rawHeader("Authorization"), "Basic " + QByteArray("admin:pä:ss").toBase64());
+
+    QNetworkRequest other(QUrl(QStringLiteral("http://192.168.0.11:8080/a")));
+    other.setRawHeader("Authorization", "Basic stale");
+    EXPECT_FALSE(CredentialCache::apply(other));
+    EXPECT_FALSE(other.hasRawHeader("Authorization"));
+
+    // A rejected credential is forgotten only while it is still the one cached.
+    CredentialCache::forgetIfUnchanged(
+        QStringLiteral("192.168.0.10"), {QStringLiteral("admin"), QStringLiteral("old")});
+    EXPECT_TRUE(CredentialCache::lookup(QStringLiteral("192.168.0.10")));
+    CredentialCache::forgetIfUnchanged(
+        QStringLiteral("192.168.0.10"), {QStringLiteral("admin"), QStringLiteral("pä:ss")});
+    EXPECT_FALSE(CredentialCache::lookup(QStringLiteral("192.168.0.10")));
+    CredentialCache::clear();
+}
