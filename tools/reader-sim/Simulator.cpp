@@ -198,17 +198,17 @@ void SimulatedReader::process(QTcpSocket *socket, const QByteArray &request, boo
     if (faulty && m_options.faults.delayMs > 0) {
         QTimer::singleShot(m_options.faults.delayMs, this, [this, guard, reply] {
             if (guard)
-                sendReply(guard, reply);
+                sendReply(guard, reply, true);
         });
     } else {
-        sendReply(socket, reply);
+        sendReply(socket, reply, faulty);
     }
 }
 
-void SimulatedReader::sendReply(QTcpSocket *socket, const QByteArray &reply)
+void SimulatedReader::sendReply(QTcpSocket *socket, const QByteArray &reply, bool faulty)
 {
     const Faults &f = m_options.faults;
-    const int splitAt = f.splitAt;
+    const int splitAt = faulty ? f.splitAt : 0;
     if (splitAt <= 0 || splitAt >= reply.size()) {
         socket->write(reply);
         socket->disconnectFromHost();

@@ -88,7 +88,7 @@ public:
 private:
     void acceptCommand(QTcpSocket *socket, bool secured);
     void process(QTcpSocket *socket, const QByteArray &request, bool secured);
-    void sendReply(QTcpSocket *socket, const QByteArray &reply);
+    void sendReply(QTcpSocket *socket, const QByteArray &reply, bool faulty);
     bool faultsApply(const QByteArray &request) const;
     void save();
     bool startTls(QString *error);

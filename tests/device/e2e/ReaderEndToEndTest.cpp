@@ -41,12 +41,10 @@ protected:
     // Starts the simulator in the reader namespace and waits until every reader is bound.
     void startSimulator(const QStringList &args, int readers = 1)
     {
+        // The first reader block gets the first address and "state.json"; later blocks bring their own.
         QStringList all = {QStringLiteral("--log"), path(QStringLiteral("sim.log")),
-            QStringLiteral("--tls-ca-dir"), path(QStringLiteral("ca"))};
-        if (!args.contains(QStringLiteral("--address")))
-            all << QStringLiteral("--address") << TestNetwork::readerAddress();
-        if (!args.contains(QStringLiteral("--state-file")))
-            all << QStringLiteral("--state-file") << path(QStringLiteral("state.json"));
+            QStringLiteral("--tls-ca-dir"), path(QStringLiteral("ca")), QStringLiteral("--address"),
+            TestNetwork::readerAddress(), QStringLiteral("--state-file"), path(QStringLiteral("state.json"))};
         all += args;
         auto sim =
             m_net->start(TestNetwork::Reader, TestSupport::builtTool(QStringLiteral("reader-sim")), all);
@@ -300,7 +298,7 @@ TEST_F(ReaderEndToEnd, SplitReplyIsReadUpToItsFirstPart)
 {
     // "ka-vessas=get shutdown_time=" is 28 bytes: the first part ends inside the quoted "30".
     startSimulator({QStringLiteral("--split"), QStringLiteral("30"), QStringLiteral("--fault-match"),
-                    QStringLiteral("shutdown_time")});
+        QStringLiteral("shutdown_time")});
     const auto cut = readerctl({QStringLiteral("get"), QStringLiteral("shutdown_time")});
     ASSERT_EQ(cut.exitCode, 0) << show(cut);
     EXPECT_EQ(cut.out, QStringLiteral("shutdown_time=3\n"));

@@ -1,0 +1,6 @@
+#include "Commands.h"
+
+QList<CommandEntry> storageCommands()
+{
+    return {};
+}
