@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
@@ -172,4 +173,39 @@ TEST(NotificationCenter, RemoveObserverByNameOrAll)
     center().post(a);
     center().post(b);
     EXPECT_EQ(calls, QStringList {QStringLiteral("other-a")});
+}
+
+TEST(NotificationCenter, ConcurrentWorkerPostsAllArriveInEachPostersOrder)
+{
+    const QString name = uniqueName("concurrent");
+    constexpr int workers = 4;
+    constexpr int postsEach = 200;
+    QObject owner;
+    QList<QList<int>> seen(workers);
+    int offMain = 0;
+    center().addObserver(&owner, name, [&](const QVariant &object) {
+        if (!isMainThread())
+            ++offMain;
+        const int value = object.toInt();
+        seen[value / postsEach].append(value % postsEach);
+    });
+
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back([&, w] {
+            for (int i = 0; i < postsEach; ++i)
+                center().postOnMainThread(name, w * postsEach + i);
+        });
+    for (std::thread &t : threads)
+        t.join();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return std::all_of(
+            seen.cbegin(), seen.cend(), [](const QList<int> &s) { return s.size() == postsEach; });
+    }));
+    EXPECT_EQ(offMain, 0);
+    QList<int> expected;
+    for (int i = 0; i < postsEach; ++i)
+        expected.append(i);
+    for (const QList<int> &s : seen)
+        EXPECT_EQ(s, expected);
 }

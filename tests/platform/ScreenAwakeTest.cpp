@@ -6,6 +6,8 @@
 #include <QDBusConnectionInterface>
 #include <QObject>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -56,6 +58,22 @@ TEST(ScreenAwake, CountsAndNeverGoesBelowZeroWithoutAService)
         ScreenAwakeHold hold(awake);
         EXPECT_EQ(awake.count(), 1);
     }
+    EXPECT_EQ(awake.count(), 0);
+}
+
+TEST(ScreenAwake, BalancedUseFromManyThreadsEndsAtZero)
+{
+    ScreenAwake awake(QStringLiteral("org.zembrik.Test.Absent.p%1").arg(QCoreApplication::applicationPid()));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) {
+                ScreenAwakeHold hold(awake);
+                EXPECT_GE(awake.count(), 1);
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
     EXPECT_EQ(awake.count(), 0);
 }
 
