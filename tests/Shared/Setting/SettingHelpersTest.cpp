@@ -127,6 +127,17 @@ TEST(SettingNotifications, ObserversRunOnTheMainThread)
     EXPECT_TRUE(TestSupport::waitUntil([&] { return runs.load() == 2; }));
     EXPECT_TRUE(ranOnMain);
     EXPECT_EQ(lastObject, QStringLiteral("worker"));
+
+    // With the wait flag the worker returns only after the observer has run.
+    std::atomic<bool> ranWhenReturned {false};
+    std::thread waiting([&] {
+        Setting::postNotificationOnMainThread(
+            QStringLiteral("SettingTestNotification"), QStringLiteral("wait"), true);
+        ranWhenReturned = runs.load() == 3;
+    });
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return runs.load() == 3; }));
+    waiting.join();
+    EXPECT_TRUE(ranWhenReturned);
     NotificationCenter::defaultCenter()->removeObserver(&owner);
 }
 

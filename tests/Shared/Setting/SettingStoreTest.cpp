@@ -3,6 +3,7 @@
 #include <QCborArray>
 #include <QFile>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -373,6 +374,20 @@ TEST_F(SettingTest, ClearCacheEmptiesTheCachesWithoutFollowingLinks)
     EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/keep.txt")));
     EXPECT_TRUE(s->videoCaches.isEmpty());
     EXPECT_EQ(s->cleanPoint, clock.time);
+    EXPECT_EQ(readArchive().value(QStringLiteral("cleanPoint")).toDateTime(), clock.time);
+}
+
+TEST_F(SettingTest, ClearCacheAndSaveWorkFromAWorker)
+{
+    Setting *s = Setting::sharedInstance();
+    const QString marker = placeMarker(QStringLiteral("MediaMetaData"));
+    s->cleanPoint = clock.time.addDays(-1);
+    std::thread worker([s] {
+        s->clearCache();
+        Setting::save();
+    });
+    worker.join();
+    EXPECT_FALSE(QFileInfo::exists(marker));
     EXPECT_EQ(readArchive().value(QStringLiteral("cleanPoint")).toDateTime(), clock.time);
 }
 
