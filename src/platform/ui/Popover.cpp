@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -196,6 +197,13 @@ bool Popover::eventFilter(QObject *watched, QEvent *event)
         m_swallowRelease = false;
         if (!isVisible())
             qApp->removeEventFilter(this);
+        return true;
+    }
+    // Escape inside the popover closes it as an outside click would.
+    if (type == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+        static_cast<QWidget *>(watched)->window() == m_window.data()) {
+        close(true, true);
         return true;
     }
     if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) || !watched->isWidgetType())

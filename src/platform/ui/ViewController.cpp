@@ -32,6 +32,40 @@ private:
     QPointer<QWidget> m_cover;
 };
 
+} // namespace
+
+// The window of a form sheet: a close request goes to the screens' handler when they have one.
+class FormSheetDialog : public QDialog
+{
+public:
+    FormSheetDialog(ViewController *presented, QWidget *parent) : QDialog(parent), m_presented(presented) { }
+
+    void reject() override
+    {
+        if (auto handler = closeHandler()) {
+            handler();
+            return;
+        }
+        QDialog::reject();
+    }
+
+private:
+    std::function<void()> closeHandler() const
+    {
+        QList<ViewController *> chain;
+        for (ViewController *c = m_presented; c; c = c->appearanceChild())
+            chain.prepend(c);
+        for (ViewController *c : chain)
+            if (c->m_closeRequest)
+                return c->m_closeRequest;
+        return {};
+    }
+
+    QPointer<ViewController> m_presented;
+};
+
+namespace {
+
 QList<BarButtonItem *> live(const QList<QPointer<BarButtonItem>> &items)
 {
     QList<BarButtonItem *> out;
@@ -279,7 +313,7 @@ void ViewController::present(
 
     QWidget *window = host->window();
     if (style == PresentationStyle::FormSheet) {
-        auto *dialog = new QDialog(window);
+        auto *dialog = new FormSheetDialog(controller, window);
         dialog->setObjectName(QStringLiteral("zkFormSheet"));
         auto *layout = new QVBoxLayout(dialog);
         layout->setContentsMargins(0, 0, 0, 0);

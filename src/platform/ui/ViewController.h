@@ -72,6 +72,11 @@ public:
     // Dismisses what this controller presents or, when it presents nothing, its own presentation.
     void dismiss(bool animated = true, std::function<void()> completion = {});
 
+    // What closing a form sheet's window (or Escape) does: with a handler on the sheet's top screen
+    // or on the presented controller, that handler runs (usually the screen's Cancel action) and the
+    // sheet stays until it is dismissed; without one the sheet is dismissed.
+    void setCloseRequestHandler(std::function<void()> handler) { m_closeRequest = std::move(handler); }
+
     bool isViewLoaded() const { return m_viewLoaded; }
     // Runs viewDidLoad once.
     void loadViewIfNeeded();
@@ -105,6 +110,7 @@ protected:
 private:
     friend class NavigationController;
     friend class Popover;
+    friend class FormSheetDialog;
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
 
     ViewController *presentationHost();
@@ -131,6 +137,7 @@ private:
     bool m_dismissing = false;
     // Set while a popover shows this controller: dismiss() closes the popover.
     std::function<void(bool animated)> m_dismissHook;
+    std::function<void()> m_closeRequest;
 
     bool m_viewLoaded = false;
     Appearance m_appearance = Appearance::Disappeared;

@@ -150,6 +150,15 @@ TEST(Popover, StaysOpenWhileAnAlertFromItIsAnswered)
     }
 }
 
+TEST(Popover, EscapeInsideClosesItLikeAnOutsideClick)
+{
+    Scene s;
+    s.open();
+    QTest::keyClick(s.content, Qt::Key_Escape);
+    EXPECT_FALSE(s.popover->isVisible());
+    EXPECT_EQ(s.dismissed, 1);
+}
+
 TEST(Popover, ClosesSilentlyWithItsAnchorWindow)
 {
     Scene s;

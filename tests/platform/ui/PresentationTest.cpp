@@ -152,3 +152,35 @@ TEST(Presentation, ClosingThePresenterTakesTheSheetAlong)
     EXPECT_TRUE(dialog.isNull());
     EXPECT_TRUE(sheet.isNull());
 }
+
+TEST(Presentation, ClosingASheetWithAHandlerRunsItInsteadOfDismissing)
+{
+    Presenter p;
+    auto *level = new RecordingController(QStringLiteral("L"), &p.log);
+    auto *sheet = new NavigationController(level);
+    int cancels = 0;
+    // The screen's Cancel action: tell the owner, then dismiss.
+    level->setCloseRequestHandler([&] {
+        ++cancels;
+        level->dismiss();
+    });
+    p.home->present(sheet, PresentationStyle::FormSheet);
+    QPointer<QDialog> dialog = sheetOf(level);
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("L"));
+
+    p.log.clear();
+    dialog->close();
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(p.log, splitLog("L:willDisappear H:willAppear L:didDisappear H:didAppear"));
+    EXPECT_EQ(p.home->presentedViewController(), nullptr);
+
+    // A handler that does not dismiss keeps the sheet up.
+    auto *stubborn = new RecordingController(QStringLiteral("S"), &p.log);
+    stubborn->setCloseRequestHandler([&] { ++cancels; });
+    p.home->present(stubborn, PresentationStyle::FormSheet);
+    sheetOf(stubborn)->reject();
+    EXPECT_EQ(cancels, 2);
+    EXPECT_TRUE(sheetOf(stubborn)->isVisible());
+    EXPECT_EQ(p.home->presentedViewController(), stubborn);
+}
