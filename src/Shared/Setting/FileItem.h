@@ -6,6 +6,22 @@
 #include <QUrl>
 #include <memory>
 
+// The sort codes of every file list (Setting::fileSortType).
+enum FileSort : int {
+    FileSortNameAscending = 256,
+    FileSortNameDescending = 257,
+    FileSortSizeAscending = 258,
+    FileSortSizeDescending = 259,
+    FileSortDateAscending = 260,
+    FileSortDateDescending = 261,
+    FileSortTypeAscending = 262,
+    FileSortTypeDescending = 263,
+};
+
+struct FileItem;
+using FileItemPtr = std::shared_ptr<FileItem>;
+using FileItemList = QList<FileItemPtr>;
+
 // One directory entry.
 struct FileItem
 {
@@ -19,7 +35,25 @@ struct FileItem
     QString Id;
     QString parentId;
     int storageType = 0;
+
+    // A new entry with file type 0; the name ".." makes it a folder.
+    static FileItemPtr itemWithName(const QString &name);
+
+    // -1, 0 or 1 for ascending order under Setting::sharedInstance()->fileSortType.
+    int compare(const FileItem &other) const;
+    // The same under an explicit sort code; codes outside 256..263 leave every pair equal.
+    int compare(const FileItem &other, int sortType) const;
 };
 
-using FileItemPtr = std::shared_ptr<FileItem>;
-using FileItemList = QList<FileItemPtr>;
+// What differs between the screens that list a local folder.
+enum class LocalListingVariant {
+    SkipHidden, // media scan, local copies, subtitle look-up: names beginning with "." are skipped
+    Explorer, // nothing skipped; sets createdDate
+    Home, // skips exactly "Inbox" and ".Settings"; sets storageType 11
+};
+
+// Appends one entry per entry of the local folder `path` to `list`; nothing when it cannot be read.
+// With `recursive` each name is the path below the documents folder ("/Photos/2014/a.jpg") and each
+// folder's contents follow it, depth-first; symbolic links to folders are listed, never entered.
+void recursivePath(const QString &path, FileItemList &list, bool recursive,
+    LocalListingVariant variant = LocalListingVariant::SkipHidden);

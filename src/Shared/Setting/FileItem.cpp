@@ -1,0 +1,153 @@
+#include "Shared/Setting/FileItem.h"
+
+#include "Shared/Setting/Setting.h"
+#include "Shared/Setting/StorageInfo.h"
+#include "platform/AppPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+int sign(int value)
+{
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+QStringView lastPathComponent(QStringView path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (path == QLatin1String("/"))
+        return path;
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The text after the last "." of the last component; a leading dot only marks a hidden name.
+QStringView pathExtension(QStringView path)
+{
+    const QStringView last = lastPathComponent(path);
+    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? last.mid(dot + 1) : QStringView();
+}
+
+int caseInsensitive(QStringView a, QStringView b)
+{
+    return sign(a.compare(b, Qt::CaseInsensitive));
+}
+
+// Folders first, then the key; used by the name and type codes.
+int foldersFirst(const FileItem &a, const FileItem &b, int keyOrder)
+{
+    if (a.isDirectory != b.isDirectory)
+        return a.isDirectory ? -1 : 1;
+    return keyOrder;
+}
+
+// An entry without a date counts as older than every dated one.
+int compareDates(const QDateTime &a, const QDateTime &b)
+{
+    if (!a.isValid() || !b.isValid())
+        return a.isValid() == b.isValid() ? 0 : (a.isValid() ? 1 : -1);
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+bool skipped(const QString &name, LocalListingVariant variant)
+{
+    switch (variant) {
+    case LocalListingVariant::SkipHidden:
+        return name.startsWith(QLatin1Char('.'));
+    case LocalListingVariant::Explorer:
+        return false;
+    case LocalListingVariant::Home:
+        return name == QLatin1String("Inbox") || name == QLatin1String(".Settings");
+    }
+    return false;
+}
+
+QString belowDocuments(const QString &fullPath, const QString &documents)
+{
+    if (documents == QLatin1String("/"))
+        return fullPath;
+    if (fullPath.startsWith(documents) && fullPath.size() > documents.size() &&
+        fullPath[documents.size()] == QLatin1Char('/'))
+        return fullPath.mid(documents.size());
+    return fullPath;
+}
+
+void listFolder(const QString &path, FileItemList &list, bool recursive, LocalListingVariant variant,
+    const QString &documents)
+{
+    const QDir dir(path);
+    if (!dir.isReadable())
+        return;
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        if (skipped(name, variant))
+            continue;
+        const QString fullPath = QDir::cleanPath(dir.filePath(name));
+        // Follows links for size and dates; a dangling link does not exist and is left out.
+        const QFileInfo info(fullPath);
+        if (!info.exists())
+            continue;
+        auto item = FileItem::itemWithName(recursive ? belowDocuments(fullPath, documents) : name);
+        item->isDirectory = info.isDir();
+        item->date = info.lastModified();
+        item->size = info.size();
+        if (variant == LocalListingVariant::Explorer) {
+            item->createdDate = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
+        } else if (variant == LocalListingVariant::Home) {
+            item->storageType = StorageTypeOffline;
+        }
+        list.append(item);
+        if (recursive && item->isDirectory && !info.isSymLink())
+            listFolder(fullPath, list, recursive, variant, documents);
+    }
+}
+
+} // namespace
+
+FileItemPtr FileItem::itemWithName(const QString &name)
+{
+    auto item = std::make_shared<FileItem>();
+    item->name = name;
+    item->isDirectory = name == QLatin1String("..");
+    return item;
+}
+
+int FileItem::compare(const FileItem &other) const
+{
+    return compare(other, Setting::sharedInstance()->fileSortType);
+}
+
+int FileItem::compare(const FileItem &other, int sortType) const
+{
+    switch (sortType) {
+    case FileSortNameAscending:
+        return foldersFirst(
+            *this, other, caseInsensitive(lastPathComponent(name), lastPathComponent(other.name)));
+    case FileSortNameDescending:
+        return -compare(other, FileSortNameAscending);
+    case FileSortSizeAscending:
+        return size < other.size ? -1 : (size > other.size ? 1 : 0);
+    case FileSortSizeDescending:
+        return -compare(other, FileSortSizeAscending);
+    case FileSortDateAscending:
+        return compareDates(date, other.date);
+    case FileSortDateDescending:
+        return -compareDates(date, other.date);
+    case FileSortTypeAscending:
+        return foldersFirst(*this, other, caseInsensitive(pathExtension(name), pathExtension(other.name)));
+    case FileSortTypeDescending:
+        return -compare(other, FileSortTypeAscending);
+    default:
+        return 0;
+    }
+}
+
+void recursivePath(const QString &path, FileItemList &list, bool recursive, LocalListingVariant variant)
+{
+    const QString documents = recursive ? QDir::cleanPath(AppPaths::documentsPath()) : QString();
+    listFolder(path, list, recursive, variant, documents);
+}
