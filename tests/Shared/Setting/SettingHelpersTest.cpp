@@ -141,9 +141,25 @@ TEST(SettingNotifications, ObserversRunOnTheMainThread)
     NotificationCenter::defaultCenter()->removeObserver(&owner);
 }
 
+namespace {
+
+class ThreadCheckingPresenter : public RecordingAlertPresenter
+{
+public:
+    void showMessage(const QString &message, const QString &title) override
+    {
+        if (!isMainThread())
+            ++offMainThread;
+        RecordingAlertPresenter::showMessage(message, title);
+    }
+    std::atomic<int> offMainThread {0};
+};
+
+} // namespace
+
 TEST_F(SettingTest, MessagesReachThePresenterOnTheMainThread)
 {
-    RecordingAlertPresenter alerts;
+    ThreadCheckingPresenter alerts;
     alerts.install();
     Setting *s = Setting::sharedInstance();
 
@@ -173,5 +189,6 @@ TEST_F(SettingTest, MessagesReachThePresenterOnTheMainThread)
     EXPECT_EQ(alerts.last().message, QStringLiteral("Please reconnect to Zembrik Wireless again!"));
     EXPECT_EQ(alerts.last().title, QStringLiteral("Tip"));
     EXPECT_FALSE(s->serverItem());
+    EXPECT_EQ(alerts.offMainThread, 0);
     NotificationCenter::defaultCenter()->removeObserver(&owner);
 }
