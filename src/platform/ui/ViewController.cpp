@@ -338,6 +338,8 @@ void ViewController::present(
         controller->m_presentationWindow = controller;
     }
 
+    // Only a presenter that was on screen comes back on screen when this goes.
+    controller->m_presenterWasShown = host->isAppearing();
     host->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);
     if (auto *dialog = qobject_cast<QDialog *>(controller->m_presentationWindow.data())) {
@@ -378,7 +380,7 @@ void ViewController::finishDismissal(bool animated, bool byUser, std::function<v
 
     // A presenter that is going away itself gets no appearance of its own.
     QPointer<ViewController> host = m_presenting;
-    const bool hostAppears = host && !host->m_dismissing;
+    const bool hostAppears = host && !host->m_dismissing && m_presenterWasShown;
     QPointer<ViewController> self(this);
     beginAppearanceTransition(false, animated);
     if (host)

@@ -135,6 +135,7 @@ private:
     // The window or overlay that shows this controller while it is presented.
     QPointer<QWidget> m_presentationWindow;
     bool m_dismissing = false;
+    bool m_presenterWasShown = false;
     // Set while a popover shows this controller: dismiss() closes the popover.
     std::function<void(bool animated)> m_dismissHook;
     std::function<void()> m_closeRequest;

@@ -184,3 +184,15 @@ TEST(Presentation, ClosingASheetWithAHandlerRunsItInsteadOfDismissing)
     EXPECT_TRUE(sheetOf(stubborn)->isVisible());
     EXPECT_EQ(p.home->presentedViewController(), stubborn);
 }
+
+TEST(Presentation, AnOffScreenPresenterStaysOffScreen)
+{
+    QStringList log;
+    auto *home = new RecordingController(QStringLiteral("H"), &log);
+    NavigationController nav(home);
+    auto *sheet = new RecordingController(QStringLiteral("S"), &log);
+    nav.present(sheet, PresentationStyle::FormSheet);
+    sheet->dismiss();
+    EXPECT_EQ(log, splitLog("S:load S:willAppear S:didAppear S:willDisappear S:didDisappear"));
+    EXPECT_FALSE(home->isAppearing());
+}
