@@ -52,7 +52,7 @@ void printServer(ReaderctlContext &context, const ServerItem &item, const char *
                  << prefix << "apiLevel=" << item.apiLevel << Qt::endl;
 }
 
-// One search pass; every detection is printed as it comes, then the current reader.
+// One search pass; every detection and disk event is printed as it comes, then the current reader.
 int runDiscover(ReaderctlContext &context, const QStringList &args)
 {
     if (!args.isEmpty())
@@ -66,6 +66,8 @@ int runDiscover(ReaderctlContext &context, const QStringList &args)
             if (item)
                 *context.out << "detected ip=" << item->ip << " title=" << item->title << Qt::endl;
         });
+    center->addObserver(&owner, QStringLiteral("KaVessaRemovableDiskMountedNotification"),
+        [&](const QVariant &object) { *context.out << "disk-event ip=" << object.toString() << Qt::endl; });
     center->addObserver(
         &owner, QStringLiteral("DeviceSearchEndedNotification"), [&](const QVariant &) { loop.quit(); });
     // A pass takes about 3.6 s; the guard only keeps a broken pass from hanging the tool.

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -161,6 +162,18 @@ TEST_F(ReaderEndToEnd, ReaderSilentOnDiscoveryIsNotFound)
     EXPECT_EQ(logged(QStringLiteral("udp")).size(), 3) << simLog().toStdString();
 }
 
+TEST_F(ReaderEndToEnd, DiskEventIsReportedWithoutChangingTheReader)
+{
+    // After each reply the reader sends "ka-vessa+= usb1=\"disconnected\"", which carries no ssid.
+    startSimulator({QStringLiteral("--ssid"), QStringLiteral("Cafe-1234"), QStringLiteral("--disk-event"),
+        QStringLiteral("usb1=\"disconnected\"")});
+    const auto r = readerctl({QStringLiteral("discover")}, false);
+    ASSERT_EQ(r.exitCode, 0) << show(r);
+    EXPECT_EQ(r.out.count(QStringLiteral("disk-event ip=198.18.0.2\n")), 3) << show(r);
+    EXPECT_EQ(r.out.count(QStringLiteral("detected ")), 1) << show(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("title=Cafe-1234\n"))) << show(r);
+}
+
 TEST_F(TwoReaders, BothAnswerAndEachIsDetected)
 {
     // The second reader answers with the "ka-vessa+=" prefix, which counts as a reply too.
@@ -280,18 +293,44 @@ TEST_F(ReaderEndToEnd, SettingsAndNetworks)
     EXPECT_EQ(readerctl({QStringLiteral("forget"), QStringLiteral("Home-Net")}).exitCode, 1);
 }
 
+TEST_F(ReaderEndToEnd, JoiningASecuredNetworkSendsItsPassword)
+{
+    // The simulated "Home-Net" takes only "home-pass"; the reader says ok either way but stays off-line.
+    startSimulator({});
+    const QStringList settings = {QStringLiteral("settings")};
+    struct Case
+    {
+        QString password;
+        const char *status;
+    };
+    for (const Case &c : {Case {QStringLiteral("wrong-pass"), "wifiStatus=no\n"},
+             Case {QStringLiteral("home-pass"), "wifiStatus=yes\n"}}) {
+        SCOPED_TRACE(c.password.toStdString());
+        const auto join = readerctl({QStringLiteral("set"), QStringLiteral("ap_environment=Home-Net"),
+            QStringLiteral("ap_environment_password=") + c.password});
+        ASSERT_EQ(join.exitCode, 0) << show(join);
+        EXPECT_EQ(
+            state().value(QStringLiteral("upstream")).toObject().value(QStringLiteral("password")).toString(),
+            c.password);
+        const auto r = readerctl(settings);
+        EXPECT_TRUE(r.out.contains(QStringLiteral("wifiAP=Home-Net\nwifiSecured=yes\n"))) << show(r);
+        EXPECT_TRUE(r.out.contains(QLatin1String(c.status))) << show(r);
+    }
+}
+
 TEST_F(ReaderEndToEnd, ReplyLateBeyondTheShortReadFails)
 {
     // 3 s is past the 2 s read of ordinary commands but well within the long read of "ap_environment".
+    ASSERT_TRUE(TestSupport::writeFile(path(QStringLiteral("state.json")),
+        R"({"upstream": {"ssid": "Home-Net", "secured": true, "connected": true}})"));
     startSimulator({QStringLiteral("--delay-ms"), QStringLiteral("3000")});
     const auto late = readerctl({QStringLiteral("get"), QStringLiteral("ssid")});
     EXPECT_EQ(late.exitCode, 1) << show(late);
     EXPECT_TRUE(late.out.isEmpty()) << show(late);
 
     const auto patient = readerctl({QStringLiteral("get"), QStringLiteral("ap_environment")});
-    EXPECT_FALSE(patient.err.contains(QStringLiteral("did not finish"))) << show(patient);
-    // Not joined to any network: the reader answered, with an empty name.
-    EXPECT_EQ(logged(QStringLiteral("tcp")).size(), 2) << simLog().toStdString();
+    EXPECT_EQ(patient.exitCode, 0) << show(patient);
+    EXPECT_EQ(patient.out, QStringLiteral("ap_environment=Home-Net\n"));
 }
 
 TEST_F(ReaderEndToEnd, SplitReplyIsReadUpToItsFirstPart)
@@ -370,6 +409,29 @@ TEST_F(ReaderEndToEnd, ReaderWithoutTlsService)
     const auto r = readerctl({QStringLiteral("--reader-ca"), path(QStringLiteral("ca/ca.pem")),
         QStringLiteral("usb-unlock"), QStringLiteral("2468")});
     EXPECT_EQ(r.exitCode, 1) << show(r);
+}
+
+TEST_F(ReaderEndToEnd, StorageIsServedOverWebDavWithBasicAuthentication)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "Apache serves the reader's storage only when the test runs as root";
+    const QString root = path(QStringLiteral("storage"));
+    ASSERT_TRUE(TestSupport::writeFile(root + QStringLiteral("/usb1/hello.txt"), "hello reader"));
+    startSimulator({QStringLiteral("--webdav-root"), root, QStringLiteral("--webdav-user"),
+        QStringLiteral("admin"), QStringLiteral("--webdav-password"), QStringLiteral("s3cret"),
+        QStringLiteral("--webdav-state"), path(QStringLiteral("apache"))});
+    auto curl = [&](const QStringList &extra) {
+        return m_net->run(TestNetwork::Phone, QStringLiteral("curl"),
+            QStringList {QStringLiteral("-s"), QStringLiteral("--noproxy"), QStringLiteral("*"),
+                QStringLiteral("-w"), QStringLiteral("\n%{http_code}")} +
+                extra + QStringList {QStringLiteral("http://198.18.0.2:8080/usb1/hello.txt")});
+    };
+    const auto anonymous = curl({});
+    EXPECT_TRUE(anonymous.out.endsWith(QStringLiteral("\n401"))) << show(anonymous);
+    const auto wrong = curl({QStringLiteral("-u"), QStringLiteral("admin:nope")});
+    EXPECT_TRUE(wrong.out.endsWith(QStringLiteral("\n401"))) << show(wrong);
+    const auto good = curl({QStringLiteral("-u"), QStringLiteral("admin:s3cret")});
+    EXPECT_EQ(good.out, QStringLiteral("hello reader\n200")) << show(good);
 }
 
 TEST(Readerctl, BadArgumentsExitWithUsage)
