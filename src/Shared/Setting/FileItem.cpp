@@ -81,16 +81,16 @@ void listFolder(const QString &path, FileItemList &list, bool recursive, LocalLi
     const QDir dir(path);
     if (!dir.isReadable())
         return;
-    const QStringList names =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &name : names) {
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &info : entries) {
+        const QString name = info.fileName();
         if (skipped(name, variant))
             continue;
-        const QString fullPath = QDir::cleanPath(dir.filePath(name));
         // Follows links for size and dates; a dangling link does not exist and is left out.
-        const QFileInfo info(fullPath);
         if (!info.exists())
             continue;
+        const QString fullPath = QDir::cleanPath(info.filePath());
         auto item = FileItem::itemWithName(recursive ? belowDocuments(fullPath, documents) : name);
         item->isDirectory = info.isDir();
         item->date = info.lastModified();

@@ -52,7 +52,8 @@ enum class LocalListingVariant {
     Home, // skips exactly "Inbox" and ".Settings"; sets storageType 11
 };
 
-// Appends one entry per entry of the local folder `path` to `list`; nothing when it cannot be read.
+// Appends one entry per entry of the local folder `path` to `list`, in name order; nothing when it
+// cannot be read.
 // With `recursive` each name is the path below the documents folder ("/Photos/2014/a.jpg") and each
 // folder's contents follow it, depth-first; symbolic links to folders are listed, never entered.
 void recursivePath(const QString &path, FileItemList &list, bool recursive,
