@@ -84,8 +84,10 @@ int exifFromQt(QImageIOHandler::Transformations transformation)
 
 int exifOrientationFromMetadata(const QString &path)
 {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
+    // The library's lazy XMP set-up is not safe across threads; metadata reads here are rare.
+    static std::mutex exiv2Mutex;
+    std::lock_guard lock(exiv2Mutex);
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     try {
         auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
         if (!image.get())
