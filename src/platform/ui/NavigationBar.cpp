@@ -7,7 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QStyle>
+#include <QPixmap>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,35 +29,48 @@ NavigationBar::NavigationBar(QWidget *parent) : QWidget(parent)
     row->setContentsMargins(6, 0, 6, 0);
     row->setSpacing(4);
 
-    m_back = new QToolButton(rowWidget);
+    // Both sides get the same width so that the title sits in the middle of the bar.
+    m_leftBox = new QWidget(rowWidget);
+    auto *leftRow = new QHBoxLayout(m_leftBox);
+    leftRow->setContentsMargins(0, 0, 0, 0);
+    leftRow->setSpacing(4);
+    m_rightBox = new QWidget(rowWidget);
+    auto *rightRow = new QHBoxLayout(m_rightBox);
+    rightRow->setContentsMargins(0, 0, 0, 0);
+    rightRow->setSpacing(4);
+
+    m_back = new QToolButton(m_leftBox);
     m_back->setObjectName(QStringLiteral("zkBackButton"));
     m_back->setAutoRaise(true);
     m_back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     m_back->hide();
     connect(m_back, &QToolButton::clicked, this, &NavigationBar::backRequested);
-
+    leftRow->addWidget(m_back);
     m_left = new QHBoxLayout;
     m_left->setSpacing(4);
+    leftRow->addLayout(m_left);
+    leftRow->addStretch(1);
     m_right = new QHBoxLayout;
     m_right->setSpacing(4);
+    rightRow->addStretch(1);
+    rightRow->addLayout(m_right);
+
     m_center = new QHBoxLayout;
     m_title = new QLabel(rowWidget);
     m_title->setAlignment(Qt::AlignCenter);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont bold = m_title->font();
     bold.setBold(true);
     m_title->setFont(bold);
     m_center->addWidget(m_title);
 
-    row->addWidget(m_back);
-    row->addLayout(m_left);
-    row->addStretch(1);
-    row->addLayout(m_center);
-    row->addStretch(1);
-    row->addLayout(m_right);
+    row->addWidget(m_leftBox);
+    row->addLayout(m_center, 1);
+    row->addWidget(m_rightBox);
     column->addWidget(rowWidget);
 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    applyColors();
 }
 
 NavigationBar::~NavigationBar() = default;
@@ -86,8 +99,26 @@ void NavigationBar::setTranslucent(bool translucent)
     update();
 }
 
+namespace {
+
+// The back chevron, drawn in the bar's tint.
+QIcon chevron(const QColor &tint)
+{
+    QPixmap pixmap(QSize(12, 20) * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(tint, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(9, 3), QPointF(3, 10), QPointF(9, 17)}));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
 void NavigationBar::applyColors()
 {
+    m_back->setIcon(chevron(m_tint.isValid() ? m_tint : palette().color(QPalette::ButtonText)));
     const QString title =
         m_titleColor.isValid() ? QStringLiteral("color: %1;").arg(m_titleColor.name()) : QString();
     m_title->setStyleSheet(title);
@@ -156,7 +187,7 @@ void NavigationBar::showItem(ViewController *top, ViewController *previous)
     }
 
     auto place = [this](BarButtonItem *item, QHBoxLayout *layout, bool atFront) {
-        QWidget *w = createBarButtonWidget(item, m_tint, this);
+        QWidget *w = createBarButtonWidget(item, m_tint, layout == m_left ? m_leftBox : m_rightBox);
         if (!w)
             return;
         if (atFront)
@@ -173,6 +204,9 @@ void NavigationBar::showItem(ViewController *top, ViewController *previous)
     if (top)
         for (BarButtonItem *item : top->rightBarButtonItems())
             place(item, m_right, true);
+    const int side = qMax(m_leftBox->sizeHint().width(), m_rightBox->sizeHint().width());
+    m_leftBox->setMinimumWidth(side);
+    m_rightBox->setMinimumWidth(side);
 }
 
 QString NavigationBar::titleText() const

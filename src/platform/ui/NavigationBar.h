@@ -56,6 +56,8 @@ private:
     QLabel *m_prompt = nullptr;
     QToolButton *m_back = nullptr;
     QLabel *m_title = nullptr;
+    QWidget *m_leftBox = nullptr;
+    QWidget *m_rightBox = nullptr;
     QHBoxLayout *m_left = nullptr;
     QHBoxLayout *m_right = nullptr;
     QHBoxLayout *m_center = nullptr;
