@@ -70,7 +70,7 @@ void ApacheServer::stop()
 {
     if (!m_running)
         return;
-    QProcess::execute(scriptDir() + QStringLiteral("/stop-apache"), {m_state});
+    QProcess::execute(scriptDir() + QStringLiteral("/stop-apache"), {QStringLiteral("--fast"), m_state});
     m_running = false;
 }
 
