@@ -23,7 +23,7 @@ struct Faults
     int delayMs = 0;
     bool drop = false;
     int splitAt = 0; // send the first splitAt bytes, then the rest after splitGapMs
-    int splitGapMs = 300;
+    int splitGapMs = 1000;
     QString match;
     bool onDiscovery = false;
     bool onCommands = true;

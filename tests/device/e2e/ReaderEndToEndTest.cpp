@@ -26,10 +26,13 @@ protected:
 
     void TearDown() override
     {
+        // A simulator that crashed (or tripped a sanitizer) fails the test.
         for (auto &sim : m_sims) {
             sim->terminate();
             if (!sim->waitForFinished(15000))
                 sim->kill();
+            EXPECT_EQ(sim->exitStatus(), QProcess::NormalExit) << sim->readAllStandardError().toStdString();
+            EXPECT_EQ(sim->exitCode(), 0);
         }
         m_sims.clear();
         m_net.reset();
@@ -401,6 +404,17 @@ TEST_F(ReaderEndToEnd, UntrustedOrMissingTlsServiceFails)
     EXPECT_EQ(status.out, QStringLiteral("-1\n"));
     EXPECT_TRUE(logged(QStringLiteral("tls")).isEmpty()) << simLog().toStdString();
     EXPECT_EQ(state().value(QStringLiteral("usb")).toObject().value(QStringLiteral("status")).toInt(), 1);
+}
+
+TEST_F(ReaderEndToEnd, SplitTlsReplyIsReadUpToItsFirstRecord)
+{
+    startSimulator({QStringLiteral("--usb-password"), QStringLiteral("2468"), QStringLiteral("--split"),
+        QStringLiteral("20"), QStringLiteral("--fault-match"), QStringLiteral("security_usb_status")});
+    const auto r = readerctl(
+        {QStringLiteral("--reader-ca"), path(QStringLiteral("ca/ca.pem")), QStringLiteral("usb-status")});
+    EXPECT_EQ(r.exitCode, 1) << show(r);
+    EXPECT_EQ(r.out, QStringLiteral("-1\n"));
+    EXPECT_EQ(logged(QStringLiteral("tls")).size(), 1) << simLog().toStdString();
 }
 
 TEST_F(ReaderEndToEnd, ReaderWithoutTlsService)
