@@ -69,7 +69,8 @@ int main(int argc, char **argv)
     QObject::connect(&instance, &SingleInstance::received, delegate.get(),
         [&delegate](const QStringList &files, const QList<QUrl> &urls) {
             TouchWindow *window = delegate->window();
-            window->showNormal();
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+            window->show();
             window->raise();
             window->activateWindow();
             takeIn(*delegate, files, urls);

@@ -4,9 +4,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using TestSupport::readFile;
@@ -32,7 +34,7 @@ protected:
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
-    QProcess *start(const QStringList &arguments)
+    QProcess *start(const QStringList &arguments, bool captureErrors = false)
     {
         auto *process = new QProcess;
         m_processes.emplace_back(process);
@@ -43,7 +45,13 @@ protected:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_root.filePath(QStringLiteral("data")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("config")));
         process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setProcessChannelMode(
+            captureErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
+        // A test that crashes the application on purpose leaves no core file behind.
+        process->setChildProcessModifier([] {
+            const struct rlimit none = {0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+        });
         process->start(QStringLiteral(ZK_BINARY_DIR "/zembrik-wireless"),
             QStringList {QStringLiteral("--documents"), m_docs} + arguments);
         EXPECT_TRUE(process->waitForStarted(Bound));
@@ -162,4 +170,20 @@ TEST_F(ApplicationProcessTest, ASecondLaunchHandsItsFileToTheRunningOne)
     ASSERT_TRUE(first->waitForFinished(Bound));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
+}
+
+TEST_F(ApplicationProcessTest, AFatalSignalIsLoggedInTwoLines)
+{
+    // A file handed in is taken in once the event loop runs, long after the handler is in place.
+    ASSERT_TRUE(writeFile(outside(QStringLiteral("ready.txt")), "up"));
+    QProcess *process = start({outside(QStringLiteral("ready.txt"))}, true);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(docs(QStringLiteral("ready.txt"))); }, Bound));
+    ASSERT_EQ(::kill(pid_t(process->processId()), SIGSEGV), 0);
+    ASSERT_TRUE(process->waitForFinished(Bound));
+    EXPECT_EQ(process->exitStatus(), QProcess::CrashExit);
+    const QStringList lines = QString::fromUtf8(process->readAllStandardError()).split(QLatin1Char('\n'));
+    const qsizetype crash = lines.indexOf(QRegularExpression(QStringLiteral("^CRASH: SIGSEGV.*")));
+    ASSERT_GE(crash, 0) << lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_LT(crash + 1, lines.size());
+    EXPECT_TRUE(lines.at(crash + 1).startsWith(QStringLiteral("Stack Trace: ")));
 }
