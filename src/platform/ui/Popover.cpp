@@ -87,10 +87,15 @@ Popover::Popover(ViewController *content, QObject *parent) : QObject(parent), m_
 
 Popover::~Popover()
 {
+    close(false, false);
     qApp->removeEventFilter(this);
     if (m_content)
         m_content->m_dismissHook = nullptr;
-    delete m_window.data();
+    // The owner may go from a handler running inside the content: the window goes later.
+    if (m_window) {
+        m_window->hide();
+        m_window->deleteLater();
+    }
 }
 
 QSize Popover::contentSize() const
@@ -143,6 +148,7 @@ void Popover::presentFromRect(const QRect &rect, QWidget *view, PopoverArrows ar
         m_content->beginAppearanceTransition(true, animated);
     m_window->show();
     m_window->raise();
+    m_window->activateWindow();
     qApp->installEventFilter(this);
     if (m_content)
         m_content->endAppearanceTransition();

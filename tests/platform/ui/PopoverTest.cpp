@@ -1,6 +1,7 @@
 #include "platform/ui/Popover.h"
 #include "RecordingController.h"
 #include "platform/ui/GuiAlertPresenter.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/WindowHost.h"
 
 #include <QApplication>
@@ -175,4 +176,20 @@ TEST(Popover, AnchorsAtABarButtonItem)
     BarButtonItem loose(QStringLiteral("x"), [] {});
     s.popover->presentFromBarButtonItem(&loose);
     EXPECT_FALSE(s.popover->isVisible());
+}
+
+TEST(Popover, MayBeDestroyedFromItsOwnContent)
+{
+    Scene s;
+    s.open();
+    QPointer<ViewController> content = s.content;
+    auto *close = new BarButtonItem(
+        QStringLiteral("x"), [&] { delete s.popover; }, s.content);
+    // A click inside that destroys the popover's owner must not pull the window from under the click.
+    auto *button = createBarButtonWidget(close, QColor(), s.content);
+    button->show();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(s.log.last(), QStringLiteral("P:didDisappear"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(content.isNull());
 }
