@@ -12,8 +12,6 @@ public:
 
     bool didFinishLaunching() override;
     NavigationController *rootViewController() const override;
-    // The light status bar style the tablet asks for (the desktop has no status bar to style).
-    bool prefersLightStatusBar() const { return true; }
 
 private:
     QPointer<NavigationController> m_rootViewController;

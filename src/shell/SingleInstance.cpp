@@ -147,8 +147,6 @@ void SingleInstance::acceptConnection()
 
 void SingleInstance::readFrom(QLocalSocket *socket)
 {
-    if (socket->property("zkDone").toBool())
-        return;
     if (socket->bytesAvailable() < qint64(sizeof(quint32)))
         return;
     QDataStream header(socket->peek(sizeof(quint32)));
@@ -164,7 +162,8 @@ void SingleInstance::readFrom(QLocalSocket *socket)
         return;
     socket->read(sizeof(quint32));
     const QByteArray payload = socket->read(size);
-    socket->setProperty("zkDone", true);
+    // One message a connection: whatever follows is not read.
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
 
     QStringList files;
     QList<QUrl> urls;

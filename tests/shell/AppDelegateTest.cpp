@@ -134,6 +134,8 @@ TEST_F(AppDelegateTest, HandedInFileReturnsHomeAndOpensTheStoredCopy)
     NavigationController *root = delegate->rootViewController();
     root->pushViewController(new ViewController, false);
     ASSERT_EQ(root->viewControllers().size(), 2);
+    root->present(new ViewController, PresentationStyle::FormSheet, false);
+    ASSERT_NE(root->presentedViewController(), nullptr);
 
     ASSERT_TRUE(writeFile(docs() + QStringLiteral("/report.pdf"), "old"));
     const QString source = outside(QStringLiteral("report.pdf"));
@@ -141,6 +143,7 @@ TEST_F(AppDelegateTest, HandedInFileReturnsHomeAndOpensTheStoredCopy)
     EXPECT_TRUE(delegate->acceptHandedInFile(source));
 
     EXPECT_EQ(root->viewControllers().size(), 1);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.at(0).at(0).toUrl(), QUrl::fromLocalFile(docs() + QStringLiteral("/report(1).pdf")));
     EXPECT_EQ(readFile(docs() + QStringLiteral("/report(1).pdf")), QByteArray("new"));
