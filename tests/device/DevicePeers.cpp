@@ -26,10 +26,10 @@ sockaddr_in endpoint(const QString &address, quint16 port)
 
 } // namespace
 
-TcpPeer::TcpPeer(Handler handler) : m_handler(std::move(handler))
+TcpPeer::TcpPeer(Handler handler, const QString &address) : m_handler(std::move(handler))
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local = endpoint(QStringLiteral("127.0.0.1"), 0);
+    sockaddr_in local = endpoint(address, 0);
     ::bind(m_listener, reinterpret_cast<sockaddr *>(&local), sizeof local);
     ::listen(m_listener, 16);
     socklen_t length = sizeof local;

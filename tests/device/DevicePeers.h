@@ -17,12 +17,12 @@ struct PeerReply
     bool silent = false; // never answers; waits for the client to close
 };
 
-// A TCP reader on 127.0.0.1 that answers one request per connection, one connection at a time.
+// A TCP reader on a loopback address that answers one request per connection, one at a time.
 class TcpPeer
 {
 public:
     using Handler = std::function<PeerReply(const QByteArray &request)>;
-    explicit TcpPeer(Handler handler);
+    explicit TcpPeer(Handler handler, const QString &address = QStringLiteral("127.0.0.1"));
     ~TcpPeer();
 
     quint16 port() const { return m_port; }

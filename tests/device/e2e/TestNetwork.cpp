@@ -46,9 +46,10 @@ std::unique_ptr<TestNetwork> TestNetwork::create(int readerAddresses, QString *w
         net->m_userNamespace ? QStringList {QStringLiteral("-rn"), QStringLiteral("sleep"), longSleep}
                              : QStringList {QStringLiteral("-n"), QStringLiteral("sleep"), longSleep});
     if (!waitForHolder(*net->m_phoneHolder)) {
-        *whyNot = QStringLiteral("cannot create a network namespace with unshare (%1)")
+        *whyNot = QStringLiteral("unshare could not make a network namespace (%1; %2)")
                       .arg(net->m_userNamespace ? QStringLiteral("user namespaces refused?")
-                                                : QStringLiteral("no CAP_SYS_ADMIN?"));
+                                                : QStringLiteral("no CAP_SYS_ADMIN?"),
+                          net->m_phoneHolder->errorString());
         return nullptr;
     }
 
