@@ -3,10 +3,12 @@
 #include "TestCa.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QNetworkDatagram>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSslKey>
 #include <QSslServer>
@@ -127,7 +129,7 @@ void SimulatedReader::answerProbe(const QHostAddress &sender, const QByteArray &
         return;
     m_log.write(QStringLiteral("udp"), sender, m_options.address, probe);
     const Faults &f = m_options.faults;
-    if (!probe.startsWith("ka-vessac=") || (f.onDiscovery && f.drop))
+    if (!probe.startsWith("ka-vessac=") || (f.onDiscovery && f.drop) || rebooting())
         return;
     const char *prefix = m_options.plus ? "ka-vessa+=" : "ka-vessas=";
     const QByteArray reply = prefix + ("\"" + m_options.address.toString().toUtf8() + "\"") + " model=\"" +
@@ -185,9 +187,18 @@ void SimulatedReader::process(QTcpSocket *socket, const QByteArray &request, boo
 {
     m_log.write(secured ? QStringLiteral("tls") : QStringLiteral("tcp"), socket->peerAddress(),
         m_options.address, request);
+    if (rebooting()) {
+        socket->abort();
+        return;
+    }
+    const int reboots = m_settings.reboots;
     const CommandProcessor::Result result = m_processor.handle(request, secured);
     if (result.changed)
         save();
+    if (m_settings.reboots != reboots) {
+        // The reply still goes out: the reader restarts right after answering.
+        QTimer::singleShot(0, this, &SimulatedReader::reboot);
+    }
     const bool faulty = faultsApply(request);
     if (result.reply.isEmpty() || (faulty && m_options.faults.drop)) {
         socket->disconnectFromHost();
@@ -224,6 +235,38 @@ void SimulatedReader::sendReply(QTcpSocket *socket, const QByteArray &reply, boo
         guard->write(rest);
         guard->disconnectFromHost();
     });
+}
+
+bool SimulatedReader::rebooting() const
+{
+    return !m_rebootEnds.isForever() && !m_rebootEnds.hasExpired();
+}
+
+void SimulatedReader::reboot()
+{
+    // An image copied onto a volume (or the root) is installed, as the upgrade expects.
+    static const QRegularExpression image(QStringLiteral("^zkw[A-Za-z0-9]*_v([0-9]+(\\.[0-9]+)+)\\.bin$"));
+    if (!m_options.webdavRoot.isEmpty()) {
+        QFileInfoList folders = {QFileInfo(m_options.webdavRoot)};
+        folders += QDir(m_options.webdavRoot).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        bool installed = false;
+        for (const QFileInfo &folder : std::as_const(folders)) {
+            const QFileInfoList entries = QDir(folder.filePath()).entryInfoList(QDir::Files, QDir::Name);
+            for (const QFileInfo &entry : entries) {
+                const auto match = image.match(entry.fileName());
+                if (installed || !match.hasMatch() || entry.size() == 0)
+                    continue;
+                installed = true;
+                m_settings.firmwareVersion = match.captured(1);
+                m_log.write(QStringLiteral("firmware"), m_options.address, m_options.address,
+                    entry.fileName().toUtf8());
+                QFile::remove(entry.filePath());
+                save();
+            }
+        }
+    }
+    if (m_options.rebootMs > 0)
+        m_rebootEnds = QDeadlineTimer(m_options.rebootMs);
 }
 
 void SimulatedReader::save()

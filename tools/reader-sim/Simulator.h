@@ -2,6 +2,7 @@
 
 #include "ReaderState.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QList>
@@ -43,6 +44,7 @@ struct ReaderOptions
     QString webdavUser;
     QString webdavPassword;
     QString webdavState;
+    int rebootMs = 0; // how long a reboot keeps the reader silent
 };
 
 struct SimulatorOptions
@@ -91,6 +93,9 @@ private:
     void sendReply(QTcpSocket *socket, const QByteArray &reply, bool faulty);
     bool faultsApply(const QByteArray &request) const;
     void save();
+    // Installs a firmware image left on the storage, then goes silent for rebootMs.
+    void reboot();
+    bool rebooting() const;
     bool startTls(QString *error);
     bool startWebDav(QString *error);
     void stopWebDav();
@@ -100,6 +105,7 @@ private:
     RequestLog &m_log;
     ReaderSettings m_settings;
     CommandProcessor m_processor;
+    QDeadlineTimer m_rebootEnds;
     QUdpSocket *m_udp = nullptr;
     QTcpServer *m_commands = nullptr;
     QSslServer *m_secured = nullptr;

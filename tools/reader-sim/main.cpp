@@ -15,7 +15,8 @@ const char kUsage[] =
     "global:  --log FILE  --tls-ca-dir DIR  --apache-script PATH\n"
     "         --discovery-port N  --phone-port N  --command-port N  --tls-port N  --webdav-port N\n"
     "reader:  --address IPV4  --state-file FILE  --ssid TEXT  --model TEXT  --version TEXT  --battery N\n"
-    "         --usb-password CODE  --usb-status N  --plus  --no-discovery  --no-tls  --disk-event TEXT\n"
+    "         --usb-password CODE  --usb-status N  --plus  --no-discovery  --no-tls  --disk-event TEXT  "
+    "--reboot-ms MS\n"
     "         --delay-ms MS  --drop  --split BYTES  --split-gap-ms MS  --fault-match TEXT  "
     "--fault-discovery\n"
     "         --webdav-root DIR  --webdav-user NAME  --webdav-password TEXT  --webdav-state DIR\n";
@@ -125,6 +126,8 @@ QString parse(const QStringList &args, SimulatorOptions *options)
             QJsonObject usb = r.overrides.value(QStringLiteral("usb")).toObject();
             usb.insert(QStringLiteral("status"), number);
             r.overrides.insert(QStringLiteral("usb"), usb);
+        } else if (opt == QLatin1String("--reboot-ms")) {
+            good = toInt(value, &r.rebootMs);
         } else if (opt == QLatin1String("--disk-event")) {
             r.diskEvent = value;
         } else if (opt == QLatin1String("--delay-ms")) {

@@ -3,6 +3,8 @@
 #include "TestNetwork.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -446,6 +448,31 @@ TEST_F(ReaderEndToEnd, StorageIsServedOverWebDavWithBasicAuthentication)
     EXPECT_TRUE(wrong.out.endsWith(QStringLiteral("\n401"))) << show(wrong);
     const auto good = curl({QStringLiteral("-u"), QStringLiteral("admin:s3cret")});
     EXPECT_EQ(good.out, QStringLiteral("hello reader\n200")) << show(good);
+}
+
+TEST_F(ReaderEndToEnd, FirmwareImageUploadedToAVolumeIsInstalledAtReboot)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "Apache serves the reader's storage only when the test runs as root";
+    const QString root = path(QStringLiteral("storage"));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/usb1")));
+    ASSERT_TRUE(TestSupport::writeFile(path(QStringLiteral("zkwG2_v2.0.0.6.bin")), "stand-in image"));
+    startSimulator({QStringLiteral("--version"), QStringLiteral("2.0.0.1"), QStringLiteral("--webdav-root"),
+        root, QStringLiteral("--webdav-state"), path(QStringLiteral("apache"))});
+
+    const auto put = m_net->run(TestNetwork::Phone, QStringLiteral("curl"),
+        {QStringLiteral("-s"), QStringLiteral("--noproxy"), QStringLiteral("*"), QStringLiteral("-o"),
+            QStringLiteral("/dev/null"), QStringLiteral("-w"), QStringLiteral("%{http_code}"),
+            QStringLiteral("-T"), path(QStringLiteral("zkwG2_v2.0.0.6.bin")),
+            QStringLiteral("http://198.18.0.2:8080/usb1/zkwG2_v2.0.0.6.bin")});
+    ASSERT_EQ(put.out, QStringLiteral("201")) << show(put);
+    EXPECT_EQ(readerctl({QStringLiteral("get"), QStringLiteral("firmware_version")}).out,
+        QStringLiteral("firmware_version=2.0.0.1\n"));
+
+    ASSERT_EQ(readerctl({QStringLiteral("set"), QStringLiteral("reboot=1")}).exitCode, 0);
+    const auto after = readerctl({QStringLiteral("get"), QStringLiteral("firmware_version")});
+    EXPECT_EQ(after.out, QStringLiteral("firmware_version=2.0.0.6\n")) << show(after);
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("/usb1/zkwG2_v2.0.0.6.bin")));
 }
 
 TEST(Readerctl, BadArgumentsExitWithUsage)
