@@ -66,7 +66,7 @@ public:
 
     // Presents `controller` (taking ownership; it is deleted once dismissed). The presenter is the
     // outermost controller holding this one; it gets the disappear and, on dismissal, the appear
-    // callbacks. Nothing happens while another controller is presented by the same presenter.
+    // callbacks. While the same presenter shows another controller, `controller` is dropped (deleted).
     void present(ViewController *controller, PresentationStyle style, bool animated = true,
         std::function<void()> completion = {});
     // Dismisses what this controller presents or, when it presents nothing, its own presentation.
