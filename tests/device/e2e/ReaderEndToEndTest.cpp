@@ -145,6 +145,38 @@ TEST_F(ReaderEndToEnd, DiscoveryFindsReaderAndSetsItsClock)
     EXPECT_TRUE(waitUntilClockSet()) << simLog().toStdString();
 }
 
+TEST_F(ReaderEndToEnd, DetectionStartsTheBatteryWatch)
+{
+    startSimulator({QStringLiteral("--ssid"), QStringLiteral("Cafe-1234"), QStringLiteral("--battery"),
+        QStringLiteral("1")});
+    const auto r = readerctl({QStringLiteral("discover")}, false);
+    ASSERT_EQ(r.exitCode, 0) << show(r);
+    // The first check runs at once, long before the pass ends.
+    EXPECT_TRUE(
+        r.out.contains(QStringLiteral("alert: Tip: Battery is running out, please recharge Cafe-1234.\n")))
+        << show(r);
+    EXPECT_TRUE(
+        simLog().contains(QStringLiteral("198.18.0.1 -> 198.18.0.2 ka-vessac=198.18.0.1 get battery\n")))
+        << simLog().toStdString();
+}
+
+TEST_F(ReaderEndToEnd, ConfiguredInterfaceWinsOverTheNameRule)
+{
+    // An "en" interface comes first by the name rule, but the reader is not on it.
+    QString error;
+    ASSERT_TRUE(m_net->addPhoneDummy(QStringLiteral("enzk1"), QStringLiteral("198.18.1.1"), &error))
+        << error.toStdString();
+    startSimulator({QStringLiteral("--ssid"), QStringLiteral("Cafe-1234")});
+    const auto elsewhere = readerctl({QStringLiteral("discover")}, false);
+    EXPECT_EQ(elsewhere.exitCode, 1) << show(elsewhere);
+    EXPECT_TRUE(logged(QStringLiteral("udp")).isEmpty()) << simLog().toStdString();
+
+    const auto chosen = readerctl(
+        {QStringLiteral("--interface"), QStringLiteral("wlzk0"), QStringLiteral("discover")}, false);
+    EXPECT_EQ(chosen.exitCode, 0) << show(chosen);
+    EXPECT_TRUE(chosen.out.contains(QStringLiteral("title=Cafe-1234\n"))) << show(chosen);
+}
+
 TEST_F(ReaderEndToEnd, AbsentReaderThenDetection)
 {
     const auto none = readerctl({QStringLiteral("discover")}, false);
@@ -296,6 +328,40 @@ TEST_F(ReaderEndToEnd, SettingsAndNetworks)
     stored = readerctl({QStringLiteral("stored-networks")});
     EXPECT_EQ(stored.out, QStringLiteral("Cafe Free\n")) << show(stored);
     EXPECT_EQ(readerctl({QStringLiteral("forget"), QStringLiteral("Home-Net")}).exitCode, 1);
+}
+
+TEST_F(ReaderEndToEnd, SetupSendsTheWizardsAnswersInOneRequest)
+{
+    startSimulator({});
+    struct Case
+    {
+        QStringList answers;
+        QString request; // what the reader receives after "ka-vessac=198.18.0.1 "
+    };
+    const QList<Case> cases = {
+        {{QStringLiteral("ssid=New Reader"), QStringLiteral("password=new-pass-1")},
+            QStringLiteral("set ssid=\"New Reader\" wpa2_password=\"new-pass-1\"")},
+        // A password for the upstream network goes only with its name.
+        {{QStringLiteral("apssid=Cafe Free")}, QStringLiteral("set ap_environment=\"Cafe Free\"")},
+        {{QStringLiteral("appassword=lonely")}, QStringLiteral("set")},
+        {{QStringLiteral("apssid=Home-Net"), QStringLiteral("appassword=home-pass")},
+            QStringLiteral("set ap_environment=\"Home-Net\" ap_environment_password=\"home-pass\"")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answers.join(QLatin1Char(' ')).toStdString());
+        const qsizetype before = logged(QStringLiteral("tcp")).size();
+        const auto r = readerctl(QStringList {QStringLiteral("setup")} + c.answers);
+        const QStringList requests = logged(QStringLiteral("tcp")).mid(before);
+        ASSERT_EQ(requests.size(), 1) << simLog().toStdString();
+        EXPECT_TRUE(requests.first().endsWith(QStringLiteral(" ka-vessac=198.18.0.1 ") + c.request))
+            << requests.first().toStdString();
+        // The bare "set" has nothing to answer "ok" to.
+        EXPECT_EQ(r.exitCode, c.request == QLatin1String("set") ? 1 : 0) << show(r);
+    }
+    const QJsonObject s = state();
+    EXPECT_EQ(s.value(QStringLiteral("ssid")).toString(), QStringLiteral("New Reader"));
+    EXPECT_EQ(s.value(QStringLiteral("wpa2_password")).toString(), QStringLiteral("new-pass-1"));
+    EXPECT_TRUE(s.value(QStringLiteral("upstream")).toObject().value(QStringLiteral("connected")).toBool());
 }
 
 TEST_F(ReaderEndToEnd, JoiningASecuredNetworkSendsItsPassword)

@@ -103,6 +103,14 @@ TestNetwork::~TestNetwork()
     }
 }
 
+bool TestNetwork::addPhoneDummy(const QString &name, const QString &address, QString *error) const
+{
+    return shell(Phone,
+        QStringLiteral("set -e; ip link add %1 type dummy; ip addr add %2/24 brd + dev %1; ip link set %1 up")
+            .arg(name, address),
+        error);
+}
+
 QStringList TestNetwork::enter(Side side) const
 {
     const QProcess &holder = side == Phone ? *m_phoneHolder : *m_readerHolder;
