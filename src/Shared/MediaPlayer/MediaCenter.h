@@ -17,6 +17,8 @@
 
 class QThread;
 class QObject;
+class QNetworkAccessManager;
+class WebDAVClient;
 
 // The three lists of one server, keyed "METADATA_KEY_AUDIO", "METADATA_KEY_VIDEO" and
 // "METADATA_KEY_PICTURE".
@@ -92,18 +94,27 @@ private:
     MediaCenter();
     ~MediaCenter();
     void loadArchives();
+    void rebuildIndexLocked(const QString &key);
     void writeArchive(const QString &key);
     void loadServerThread();
     void scanPass(const QString &key, const QUrl &baseUrl, const FileItemList &entries);
     MediaMetadataList query(const QString &listKey);
     void startWorkerLocked();
     void downloadThread();
+    // Handles one queued URL; false when it has no cache paths.
+    bool handleItem(const QUrl &itemUrl, QNetworkAccessManager &manager);
+    void readSongOrVideo(const QUrl &itemUrl, const QUrl &requestUrl, const MediaMetadataPtr &record,
+        bool video, const QString &thumbnailPath);
+    bool processPhoto(const QUrl &itemUrl, const QUrl &requestUrl, const MediaMetadataPtr &record,
+        const QString &tempPath, const QString &cachePath, const QString &thumbnailPath,
+        QNetworkAccessManager &manager);
     // Worker side of the hand-off: clears processingMedia and runs the deferred play once.
     void finishProcessing();
     void stopWorkers();
 
     mutable std::mutex m_downloadLocker; // the pool, its lists, the queue, the keys to be saved
     QHash<QString, MediaServerMap> m_mediaItemPool;
+    QHash<QString, QHash<QString, MediaMetadataPtr>> m_index; // per server: path -> record
     MediaDownloadQueue m_downloadQueue;
     QSet<QString> m_serverToBeCached;
     int m_saveCounter = 0;
@@ -111,6 +122,10 @@ private:
     std::atomic<bool> m_loadingServer {false};
     std::atomic<bool> m_downloading {false};
     std::atomic<bool> m_stopping {false};
+    std::atomic<double> m_screenScale {1.0};
+    std::mutex m_writeMutex; // archive writes happen in call order
+    std::mutex m_clientMutex;
+    WebDAVClient *m_activeClient = nullptr; // the scan's listing, cancelled on stop
     std::mutex m_threadMutex; // the two thread objects
     std::unique_ptr<QThread> m_scanThread;
     std::unique_ptr<QThread> m_downloadThread;
