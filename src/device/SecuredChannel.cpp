@@ -103,9 +103,11 @@ bool SSLSocket::read(int timeoutMs)
 {
     m_returnData.clear();
     m_readed = false;
-    if (!m_socket || m_hasError)
+    if (!m_socket)
         return false;
-    if (m_socket->bytesAvailable() == 0 && !m_socket->waitForReadyRead(timeoutMs))
+    // A reader that answers and hangs up at once has still answered.
+    if (m_socket->bytesAvailable() == 0 && (m_hasError || !m_socket->waitForReadyRead(timeoutMs)) &&
+        m_socket->bytesAvailable() == 0)
         return false;
     // The reply is what has arrived with the first bytes; later records are not waited for.
     m_returnData = m_socket->readAll();

@@ -100,6 +100,7 @@ public:
     {
         QByteArray first;
         QByteArray afterClose; // sent once the client has gone, so never read
+        bool hangUp = false; // closes right after the answer
     };
     using Handler = std::function<Answer(const QByteArray &request)>;
 
@@ -159,6 +160,10 @@ private:
             const Answer answer = m_handler(request);
             tls.write(answer.first);
             tls.waitForBytesWritten(5000);
+            if (answer.hangUp) {
+                tls.disconnectFromHost();
+                continue;
+            }
             if (!answer.afterClose.isEmpty()) {
                 if (tls.state() != QAbstractSocket::UnconnectedState)
                     tls.waitForDisconnected(5000);
@@ -241,6 +246,7 @@ TEST_F(SecuredChannelTest, StatusReplies)
         const char *first;
         const char *afterClose;
         int status;
+        bool hangUp = false;
     };
     const Case cases[] = {
         {"ka-vessas=1 security_usb_status=\"1\"", "", SecuredUSBStatusLocked},
@@ -250,6 +256,7 @@ TEST_F(SecuredChannelTest, StatusReplies)
         {"ka-vessas=1 battery=\"1\"", "", SecuredUSBStatusNoAnswer},
         // Only the first record counts.
         {"ka-vessas=1 security_usb_status=\"2", "1\"", SecuredUSBStatusUnlocked},
+        {"ka-vessas=1 security_usb_status=\"1\"", "", SecuredUSBStatusLocked, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.first);
