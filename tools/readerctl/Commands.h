@@ -37,3 +37,5 @@ struct CommandEntry
 
 QList<CommandEntry> deviceCommands();
 QList<CommandEntry> storageCommands();
+QList<CommandEntry> libraryCommands();
+QList<CommandEntry> mediaCommands();

@@ -2,6 +2,7 @@
 
 #include "Shared/Setting/Setting.h"
 #include "device/Configuration.h"
+#include "device/SetupInfo.h"
 #include "platform/NotificationCenter.h"
 
 #include <QEventLoop>
@@ -272,6 +273,32 @@ int runForget(ReaderctlContext &context, const QStringList &args)
     return ExitOk;
 }
 
+// The setup wizard's final request: every answer given goes out in one set command.
+int runSetup(ReaderctlContext &context, const QStringList &assignments)
+{
+    SetupInfo *info = SetupInfo::instance();
+    info->clear();
+    const QHash<QString, void (SetupInfo::*)(const QString &)> setters = {
+        {QStringLiteral("ssid"), &SetupInfo::setSsid},
+        {QStringLiteral("password"), &SetupInfo::setPassword},
+        {QStringLiteral("apssid"), &SetupInfo::setApssid},
+        {QStringLiteral("appassword"), &SetupInfo::setAppassword},
+    };
+    for (const QString &assignment : assignments) {
+        const qsizetype eq = assignment.indexOf(QLatin1Char('='));
+        const QString key = assignment.left(eq);
+        if (eq <= 0 || !setters.contains(key))
+            return usageError(context, QStringLiteral("setup takes ssid=, password=, apssid=, appassword="));
+        (info->*setters.value(key))(assignment.mid(eq + 1));
+    }
+    if (!config()->easySetup()) {
+        *context.err << "readerctl: setup failed" << Qt::endl;
+        return ExitFailed;
+    }
+    *context.out << "ok" << Qt::endl;
+    return ExitOk;
+}
+
 int runSettings(ReaderctlContext &context, const QStringList &args)
 {
     if (!args.isEmpty())
@@ -360,6 +387,8 @@ QList<CommandEntry> deviceCommands()
         {QStringLiteral("get"), QStringLiteral("KEY..."), runGet},
         {QStringLiteral("set"), QStringLiteral("KEY=VALUE..."), runSet},
         {QStringLiteral("forget"), QStringLiteral("NAME"), runForget},
+        {QStringLiteral("setup"),
+            QStringLiteral("[ssid=NAME] [password=TEXT] [apssid=NAME] [appassword=TEXT]"), runSetup},
         {QStringLiteral("settings"), QString(), runSettings},
         {QStringLiteral("networks"), QString(), runNetworks},
         {QStringLiteral("stored-networks"), QString(), runStoredNetworks},

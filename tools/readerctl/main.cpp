@@ -4,6 +4,7 @@
 
 #include "Shared/Setting/Setting.h"
 #include "device/Configuration.h"
+#include "platform/Alerts.h"
 #include "platform/AppPaths.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,26 @@ void printUsage(QTextStream &err, const QList<CommandEntry> &commands)
     err.flush();
 }
 
+// Messages the core shows (the low-battery tip) are printed; questions go unanswered.
+class PrintingAlerts : public AlertPresenter
+{
+public:
+    explicit PrintingAlerts(QTextStream &out) : m_out(out) { }
+    void showMessage(const QString &message, const QString &title) override
+    {
+        m_out << "alert: " << title << ": " << message << Qt::endl;
+    }
+    void showConfirmation(
+        int, const QString &, const QString &, const QStringList &, const QObject *, Answer) override
+    { }
+    void showTextInput(int, const QString &, const QString &, const QString &, bool, const QStringList &,
+        const QObject *, TextAnswer) override
+    { }
+
+private:
+    QTextStream &m_out;
+};
+
 bool toPort(const QString &text, quint16 *port)
 {
     bool ok = false;
@@ -40,7 +61,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QList<CommandEntry> commands = deviceCommands() + storageCommands();
+    const QList<CommandEntry> commands = deviceCommands() + storageCommands() + mediaCommands() + libraryCommands();
     auto usage = [&](const QString &problem) {
         if (!problem.isEmpty())
             err << "readerctl: " << problem << '\n';
@@ -108,6 +129,8 @@ int main(int argc, char **argv)
     if (!context.documentsDir.isEmpty())
         AppPaths::setDocumentsOverride(context.documentsDir);
 
+    PrintingAlerts alerts(out);
+    AlertPresenter::setCurrent(&alerts);
     Configuration *configuration = Configuration::defaultConfiguration();
     if (discoveryPort)
         configuration->setDiscoveryPort(discoveryPort);
@@ -145,6 +168,9 @@ int main(int argc, char **argv)
         app.exec();
         worker.join();
     }
+    AlertPresenter::setCurrent(nullptr);
+    if (status == ExitUsage)
+        err << "usage: readerctl [global options] " << found->name << ' ' << found->usage << '\n';
     out.flush();
     err.flush();
     return status;

@@ -164,7 +164,7 @@ TEST_F(ReaderEndToEnd, ConfiguredInterfaceWinsOverTheNameRule)
 {
     // An "en" interface comes first by the name rule, but the reader is not on it.
     QString error;
-    ASSERT_TRUE(m_net->addPhoneDummy(QStringLiteral("enzk1"), QStringLiteral("198.18.1.1"), &error))
+    ASSERT_TRUE(m_net->addPhoneDeadEnd(QStringLiteral("enzk1"), QStringLiteral("198.18.1.1"), &error))
         << error.toStdString();
     startSimulator({QStringLiteral("--ssid"), QStringLiteral("Cafe-1234")});
     const auto elsewhere = readerctl({QStringLiteral("discover")}, false);
@@ -569,6 +569,6 @@ TEST(Readerctl, BadArgumentsExitWithUsage)
             QStringList {QStringLiteral("--documents"), docs} + args);
         ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitCode(), 2);
-        EXPECT_TRUE(p.readAllStandardError().contains("readerctl"));
+        EXPECT_TRUE(p.readAllStandardError().contains("usage: readerctl"));
     }
 }

@@ -103,10 +103,11 @@ TestNetwork::~TestNetwork()
     }
 }
 
-bool TestNetwork::addPhoneDummy(const QString &name, const QString &address, QString *error) const
+bool TestNetwork::addPhoneDeadEnd(const QString &name, const QString &address, QString *error) const
 {
     return shell(Phone,
-        QStringLiteral("set -e; ip link add %1 type dummy; ip addr add %2/24 brd + dev %1; ip link set %1 up")
+        QStringLiteral("set -e; ip link add %1 type veth peer name %1p; ip addr add %2/24 brd + dev %1; "
+                       "ip link set %1p up; ip link set %1 up")
             .arg(name, address),
         error);
 }

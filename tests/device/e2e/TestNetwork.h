@@ -29,8 +29,9 @@ public:
     static QString readerAddress(int index = 0) { return QStringLiteral("198.18.0.%1").arg(index + 2); }
     static QString phoneInterface() { return QStringLiteral("wlzk0"); }
 
-    // Adds a dummy interface with `address`/24 to the phone's namespace, leading nowhere.
-    bool addPhoneDummy(const QString &name, const QString &address, QString *error) const;
+    // Adds an interface with `address`/24 to the phone's namespace that leads nowhere (a veth
+    // pair with both ends there; the peer has no address).
+    bool addPhoneDeadEnd(const QString &name, const QString &address, QString *error) const;
 
     // Starts `program` inside a namespace; the process dies with the test.
     std::unique_ptr<QProcess> start(Side side, const QString &program, const QStringList &args) const;
