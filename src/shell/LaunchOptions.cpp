@@ -54,9 +54,10 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments)
         options.error = parser.errorText();
         return options;
     }
-    if (parser.isSet(helpOption) || parser.isSet(versionOption)) {
-        options.message = parser.isSet(helpOption) ? parser.helpText()
-                                                   : QCoreApplication::applicationName() + QLatin1Char(' ') +
+    const bool help = parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"));
+    if (help || parser.isSet(versionOption)) {
+        options.message = help ? parser.helpText()
+                               : QCoreApplication::applicationName() + QLatin1Char(' ') +
                 QCoreApplication::applicationVersion() + QLatin1Char('\n');
         return options;
     }

@@ -6,12 +6,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPalette>
-#include <QTimer>
 
 TouchWindow::TouchWindow(QWidget *parent) : QMainWindow(parent), m_host(new WindowHost(this))
 {
     setCentralWidget(m_host);
     setFocusPolicy(Qt::StrongFocus);
+    // Activation of every window of the application tells whether this one stays the key window.
+    qApp->installEventFilter(this);
 }
 
 TouchWindow::~TouchWindow() = default;
@@ -75,24 +76,29 @@ void TouchWindow::resignKeyWindow()
     m_receivingRemoteControl = false;
 }
 
-bool TouchWindow::event(QEvent *event)
+bool TouchWindow::belongsToThisWindow(const QWidget *widget) const
 {
-    switch (event->type()) {
-    case QEvent::WindowActivate:
-        becomeKeyWindow();
-        break;
-    case QEvent::WindowDeactivate:
-        // Another application taking the focus leaves this the key window; one of ours takes it.
-        QTimer::singleShot(0, this, [this] {
-            QWidget *active = QApplication::activeWindow();
-            if (active && active != this)
-                resignKeyWindow();
-        });
-        break;
-    default:
-        break;
+    for (; widget; widget = widget->parentWidget()) {
+        if (widget == this)
+            return true;
     }
-    return QMainWindow::event(event);
+    return false;
+}
+
+bool TouchWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Another application taking the focus, or a sheet or alert of this window, leaves this the
+    // key window; only another window of ours becoming active takes the key status.
+    if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget->isWindow()) {
+            if (widget == this)
+                becomeKeyWindow();
+            else if (!belongsToThisWindow(widget))
+                resignKeyWindow();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 int TouchWindow::subtypeForMediaKey(int key)

@@ -46,12 +46,14 @@ public:
     static int subtypeForMediaKey(int key);
 
 protected:
-    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void becomeKeyWindow();
     void resignKeyWindow();
+    // True for this window and the dialogs and popups it owns.
+    bool belongsToThisWindow(const QWidget *widget) const;
     void applyPalette();
 
     WindowHost *m_host = nullptr;

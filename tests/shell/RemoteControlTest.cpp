@@ -4,8 +4,10 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QStringList>
+#include <QTimer>
 
 namespace {
 
@@ -120,6 +122,18 @@ TEST_F(RemoteControlTest, OnlyTheKeyWindowReceivesEventsAndMediaKeysReachThePlay
     };
     for (const auto &k : keys)
         EXPECT_EQ(TouchWindow::subtypeForMediaKey(k.key), k.subtype) << k.key;
+
+    // A sheet or alert of the window leaves it the key window.
+    QDialog sheet(&window);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return QApplication::activeWindow() == &sheet; }));
+    // Runs after the window's own check of the change, queued before it.
+    bool settled = false;
+    QTimer::singleShot(0, &window, [&] { settled = true; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return settled; }));
+    EXPECT_TRUE(window.isKeyWindow());
+    sheet.hide();
 
     // Another window of the application becoming active takes the key status away.
     QWidget other;
