@@ -1,0 +1,147 @@
+#include "PlayerTestSupport.h"
+
+#include "Shared/MediaPlayer/MprisService.h"
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+// Calls the service the way a desktop's media keys or panel would, keeping this event loop
+// turning so the service can answer.
+QString dbusSend(const QString &service, const QStringList &call)
+{
+    QProcess process;
+    QStringList arguments = {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+        QStringLiteral("--reply-timeout=10000"), QStringLiteral("--dest=") + service,
+        MprisService::objectPath};
+    arguments << call;
+    process.start(QStringLiteral("dbus-send"), arguments);
+    if (!process.waitForStarted())
+        return QStringLiteral("<dbus-send did not start>");
+    TestSupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 20000);
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+QString playerCall(const QString &service, const char *method)
+{
+    return dbusSend(service, {QStringLiteral("org.mpris.MediaPlayer2.Player.") + QLatin1String(method)});
+}
+
+QString playerProperty(const QString &service, const char *name)
+{
+    return dbusSend(service,
+        {QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+            QStringLiteral("string:org.mpris.MediaPlayer2.Player"),
+            QStringLiteral("string:") + QLatin1String(name)});
+}
+
+} // namespace
+
+class MprisTest : public PlayerTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "no session bus (run the tests under scripts/in-session)";
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-send")).isEmpty())
+            GTEST_SKIP() << "dbus-send is not installed";
+        static int serial = 0;
+        service = MprisService::defaultServiceName +
+            QStringLiteral(".test%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+        mpris = std::make_unique<MprisService>(player);
+        ASSERT_TRUE(mpris->registerService(QDBusConnection::sessionBus(), service));
+    }
+
+    void TearDown() override
+    {
+        mpris.reset();
+        Setting::sharedInstance()->playingVideo = false;
+        PlayerTest::TearDown();
+    }
+
+    QString service;
+    std::unique_ptr<MprisService> mpris;
+};
+
+TEST_F(MprisTest, NextAndPlayPauseDriveThePlayer)
+{
+    startAt(3, 0);
+    EXPECT_TRUE(playerProperty(service, "PlaybackStatus").contains(QLatin1String("\"Playing\"")));
+
+    playerCall(service, "Next");
+    EXPECT_EQ(player->playingIndex(), 1);
+    EXPECT_EQ(backend->sources.last(), songs(3).at(1));
+
+    playerCall(service, "PlayPause");
+    EXPECT_TRUE(player->paused());
+    EXPECT_TRUE(playerProperty(service, "PlaybackStatus").contains(QLatin1String("\"Paused\"")));
+    playerCall(service, "PlayPause");
+    EXPECT_FALSE(player->paused());
+
+    playerCall(service, "Previous");
+    EXPECT_EQ(player->playingIndex(), 0);
+    playerCall(service, "Stop");
+    EXPECT_FALSE(player->playing());
+    EXPECT_TRUE(playerProperty(service, "PlaybackStatus").contains(QLatin1String("\"Stopped\"")));
+    playerCall(service, "Play");
+    EXPECT_TRUE(player->playing());
+}
+
+TEST_F(MprisTest, MetadataFollowsTheNowPlayingInformation)
+{
+    EXPECT_TRUE(playerProperty(service, "Metadata").contains(QLatin1String("NoTrack")));
+    PlayerTagSet tags;
+    tags.title = QStringLiteral("Remote Tone");
+    tags.artist = QStringLiteral("Zed");
+    startAt(1, 0);
+    backend->formats = {tags};
+    backend->length = 12;
+    backend->state = PlayerBackend::Status::ReadyToPlay;
+    player->updateProgress();
+
+    const QString metadata = playerProperty(service, "Metadata");
+    EXPECT_TRUE(metadata.contains(QLatin1String("Remote Tone"))) << metadata.toStdString();
+    EXPECT_TRUE(metadata.contains(QLatin1String("Zed")));
+    EXPECT_TRUE(metadata.contains(QLatin1String("12000000"))) << "mpris:length in microseconds";
+}
+
+TEST_F(MprisTest, IgnoredWhileAVideoPlaysOrTheListIsEmpty)
+{
+    playerCall(service, "Play");
+    EXPECT_EQ(backend, nullptr);
+
+    startAt(3, 0);
+    Setting::sharedInstance()->playingVideo = true;
+    playerCall(service, "Next");
+    playerCall(service, "Pause");
+    EXPECT_EQ(player->playingIndex(), 0);
+    EXPECT_FALSE(player->paused());
+
+    Setting::sharedInstance()->playingVideo = false;
+    playerCall(service, "Next");
+    EXPECT_EQ(player->playingIndex(), 1);
+}
+
+TEST_F(MprisTest, CallsGoThroughTheRemoteControlHandler)
+{
+    startAt(3, 0);
+    QList<int> subtypes;
+    mpris->setRemoteControlHandler([&](int subtype) {
+        subtypes.append(subtype);
+        return true;
+    });
+    for (const char *method : {"Play", "Pause", "Stop", "PlayPause", "Next", "Previous", "Seek"}) {
+        if (QLatin1String(method) == QLatin1String("Seek"))
+            dbusSend(service,
+                {QStringLiteral("org.mpris.MediaPlayer2.Player.Seek"), QStringLiteral("int64:5000000")});
+        else
+            playerCall(service, method);
+    }
+    EXPECT_EQ(subtypes, QList<int>({100, 101, 102, 103, 104, 105}));
+    EXPECT_EQ(player->playingIndex(), 0) << "the handler decides, not the service";
+    EXPECT_TRUE(backend->seeks.isEmpty());
+}

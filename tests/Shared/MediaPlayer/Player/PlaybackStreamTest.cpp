@@ -1,0 +1,114 @@
+#include "PlayerTestSupport.h"
+
+#include "support/ApacheServer.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+// A short tagged tone made by ffmpeg; empty bytes when ffmpeg is missing or fails.
+QByteArray makeTone(const QString &folder, const QString &title, double seconds)
+{
+    const QString path = folder + QStringLiteral("/tone.mp3");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+            QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-metadata"),
+            QStringLiteral("title=") + title, QStringLiteral("-metadata"), QStringLiteral("artist=Zed"),
+            QStringLiteral("-id3v2_version"), QStringLiteral("3"), path});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    return TestSupport::readFile(path);
+}
+
+} // namespace
+
+class PlaybackStreamTest : public PlayerTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+            GTEST_SKIP() << "ffmpeg is not installed";
+        AudioPlayer::resetForTesting();
+        AudioPlayer::setFactoriesForTesting(createMediaPlayerBackend, library);
+        player = AudioPlayer::sharedPlayer();
+    }
+
+    // Plays `url` and waits until its tags were read or the player gave up on it.
+    bool playUntilTagged(const QUrl &url, const QUrl &next)
+    {
+        player->setItems({url, next});
+        player->setPlayingIndex(0);
+        player->play();
+        return TestSupport::waitUntil(
+            [&] {
+                return (player->metadata() && player->metadata()->updated()) ||
+                    (player->player() && player->player()->status() == PlayerBackend::Status::Failed);
+            },
+            20000);
+    }
+};
+
+TEST_F(PlaybackStreamTest, StreamsASongFromTheReaderWithItsCredentials)
+{
+    QTemporaryDir work;
+    const QByteArray tone = makeTone(work.path(), QStringLiteral("Stream Tone"), 2.0);
+    ASSERT_FALSE(tone.isEmpty()) << "ffmpeg could not make the fixture";
+
+    // Without sound or a working platform player there is nothing to stream to: check with a local file.
+    const QString localPath = docs + QStringLiteral("/Music/local tone.mp3");
+    ASSERT_TRUE(TestSupport::writeFile(localPath, tone));
+    if (!playUntilTagged(QUrl::fromLocalFile(localPath), QUrl::fromLocalFile(localPath)) ||
+        player->player()->status() == PlayerBackend::Status::Failed)
+        GTEST_SKIP() << "Qt Multimedia cannot play here (no usable backend or audio sink)";
+    player->stop();
+
+    ApacheServer apache({QStringLiteral("admin:s3cret"), true});
+    ASSERT_TRUE(apache.addFile(QStringLiteral("Music/tone.mp3"), tone));
+    ASSERT_TRUE(apache.addFile(QStringLiteral("Music/second.mp3"), tone));
+    ASSERT_TRUE(apache.start()) << apache.error().toStdString();
+    auto reader = std::make_shared<ServerItem>();
+    reader->name = reader->ip = QStringLiteral("127.0.0.1");
+    reader->host = apache.baseUrl();
+    reader->port = apache.port();
+    Setting::sharedInstance()->setServerItem(reader);
+    CredentialCache::store(QStringLiteral("127.0.0.1"), {QStringLiteral("admin"), QStringLiteral("s3cret")});
+
+    const QUrl first(QStringLiteral("webdav://127.0.0.1/Music/tone.mp3"));
+    const QUrl second(QStringLiteral("webdav://127.0.0.1/Music/second.mp3"));
+    ASSERT_TRUE(playUntilTagged(first, second));
+    ASSERT_NE(player->player()->status(), PlayerBackend::Status::Failed) << "the reader refused the stream";
+    EXPECT_EQ(player->metadata()->title(), QStringLiteral("Stream Tone"));
+    EXPECT_NEAR(player->metadata()->duration(), 2.0, 0.3);
+    EXPECT_EQ(player->nowPlayingInfo().artist, QStringLiteral("Zed"));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return player->currentTime() > 0.2; }, 10000));
+
+    // The end of the song moves on to the next one by itself.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return player->playingIndex() == 1; }, 20000));
+    EXPECT_EQ(player->contentURL(), second);
+    EXPECT_TRUE(player->playing());
+    player->stop();
+}
+
+TEST_F(PlaybackStreamTest, UnreachableSongFailsAndAdvances)
+{
+    ApacheServer apache({QStringLiteral("admin:s3cret"), true});
+    ASSERT_TRUE(apache.start()) << apache.error().toStdString();
+    auto reader = std::make_shared<ServerItem>();
+    reader->name = reader->ip = QStringLiteral("127.0.0.1");
+    reader->host = apache.baseUrl();
+    Setting::sharedInstance()->setServerItem(reader);
+
+    // No credentials are cached: the reader answers 401 and the player fails.
+    const QUrl missing(QStringLiteral("webdav://127.0.0.1/Music/missing.mp3"));
+    const QUrl other(QStringLiteral("webdav://127.0.0.1/Music/other.mp3"));
+    player->setItems({missing, other});
+    player->setPlayingIndex(0);
+    player->play();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return player->playingIndex() == 1; }, 30000));
+    player->stop();
+}
