@@ -61,7 +61,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QList<CommandEntry> commands = deviceCommands() + storageCommands() + mediaCommands() + libraryCommands();
+    const QList<CommandEntry> commands =
+        deviceCommands() + storageCommands() + mediaCommands() + libraryCommands();
     auto usage = [&](const QString &problem) {
         if (!problem.isEmpty())
             err << "readerctl: " << problem << '\n';

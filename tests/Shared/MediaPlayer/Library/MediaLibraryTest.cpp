@@ -347,3 +347,34 @@ TEST_F(MediaScanTest, FailedReaderListingKeepsTheStoredLibrary)
         QStringList({QStringLiteral("/DCIM/r.jpg")}));
     EXPECT_EQ(TestSupport::readFile(archivePath(QStringLiteral("127.0.0.1"))), archive);
 }
+
+TEST_F(MediaLibraryTest, ReaderctlScanAndMetaOfLocalItems)
+{
+    const QString photo = docs() + QStringLiteral("/Photos/p.jpg");
+    TestExif exif;
+    exif.model = QStringLiteral("ZK-9");
+    exif.exposureNum = 1;
+    exif.exposureDen = 250;
+    ASSERT_TRUE(writeFile(photo, makeJpeg(QSize(64, 48), exif)));
+    ASSERT_TRUE(writeFile(docs() + QStringLiteral("/Music/a.mp3"), "not really a song"));
+    ASSERT_TRUE(writeFile(docs() + QStringLiteral("/notes.txt"), "text"));
+    const QString tool = TestSupport::builtTool(QStringLiteral("readerctl"));
+
+    QString output;
+    ASSERT_TRUE(runProgram(tool, {QStringLiteral("--documents"), docs(), QStringLiteral("scan")}, &output))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("localhost music 1 videos 0 photos 1")))
+        << output.toStdString();
+
+    ASSERT_TRUE(
+        runProgram(tool, {QStringLiteral("--documents"), docs(), QStringLiteral("meta"), photo}, &output))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("width\t64\n"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("cameraModel\tZK-9\n"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("cameraExposureTime\t1/250\n"))) << output.toStdString();
+
+    EXPECT_FALSE(runProgram(tool,
+        {QStringLiteral("--documents"), docs(), QStringLiteral("meta"),
+            docs() + QStringLiteral("/notes.txt")},
+        &output));
+}
