@@ -60,7 +60,7 @@ std::optional<QByteArray> readLocalFile(const QString &path)
     return data;
 }
 
-std::optional<QByteArray> fetch(QUrl url, const std::function<bool()> &cancelled)
+std::optional<QByteArray> fetchOnThisThread(QUrl url, const std::function<bool()> &cancelled)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + loadTimeLimit();
@@ -120,6 +120,16 @@ std::optional<QByteArray> fetch(QUrl url, const std::function<bool()> &cancelled
         return data;
     }
     return std::nullopt;
+}
+
+std::optional<QByteArray> fetch(const QUrl &url, const std::function<bool()> &cancelled)
+{
+    // The worker's own loop runs only while a request is open: objects the network stack left for
+    // deferred deletion go now, not when the thread ends.
+    QEventLoop keepDispatcher;
+    std::optional<QByteArray> data = fetchOnThisThread(url, cancelled);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return data;
 }
 
 } // namespace

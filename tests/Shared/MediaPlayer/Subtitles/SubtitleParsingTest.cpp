@@ -277,9 +277,7 @@ TEST(SubtitleLookup, EdgesGapsAndOverlaps)
             EXPECT_FALSE(found) << c.time << " gave " << (found ? found->text.toStdString() : "");
             continue;
         }
-        EXPECT_TRUE(found) << c.time;
-        if (found)
-            EXPECT_EQ(found->text, QString::fromUtf8(c.text)) << c.time;
+        EXPECT_EQ(found.value_or(Subtitle {}).text, QString::fromUtf8(c.text)) << c.time;
     }
     EXPECT_FALSE(Engine::findSubtitle({}, 0));
 
