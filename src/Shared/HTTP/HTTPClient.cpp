@@ -2,6 +2,7 @@
 
 #include "Shared/HTTP/CredentialCache.h"
 #include "Shared/HTTP/NetworkLimits.h"
+#include "Shared/HTTP/ThreadEventLoop.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -31,6 +32,7 @@ HTTPClient::HTTPClient(
     const QNetworkRequest &request, const QString &filename, QNetworkAccessManager *manager)
     : m_filename(filename), m_manager(manager)
 {
+    prepareThreadEventLoop();
     if (!m_manager) {
         m_ownManager = std::make_unique<QNetworkAccessManager>();
         m_manager = m_ownManager.get();
@@ -69,6 +71,7 @@ void HTTPClient::start(QNetworkRequest request)
 
     m_redirecting = false;
     m_writing = false;
+    m_rejected = false;
     m_lastProgressMs = nowMs();
     m_reply = m_manager->get(request);
     m_reply->setReadBufferSize(readBufferSize);
@@ -137,7 +140,7 @@ void HTTPClient::onMetaData()
 {
     m_lastProgressMs = nowMs();
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || m_writing || m_redirecting)
+    if (!status.isValid() || m_writing || m_redirecting || m_rejected)
         return;
     m_statusCode = status.toInt();
     if (isRedirect(m_statusCode) && m_reply->hasRawHeader("Location")) {
@@ -145,9 +148,7 @@ void HTTPClient::onMetaData()
         return;
     }
     if (m_statusCode < 200 || m_statusCode > 299) {
-        // An error page is not the file.
-        abortReply();
-        complete(false);
+        rejectReply(); // an error page is not the file
         return;
     }
     const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
@@ -155,11 +156,16 @@ void HTTPClient::onMetaData()
     m_downloadedSize = 0;
     m_file.setFileName(m_filename);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
-        abortReply();
-        complete(false);
+        rejectReply();
         return;
     }
     m_writing = true;
+}
+
+void HTTPClient::rejectReply()
+{
+    // Its body is read and dropped; the end of the reply completes the failure.
+    m_rejected = true;
 }
 
 void HTTPClient::onReadyRead()
@@ -195,6 +201,10 @@ void HTTPClient::onFinished()
     if (m_isCompleted)
         return;
     m_reply = nullptr;
+    if (m_rejected) {
+        complete(false);
+        return;
+    }
     reply->deleteLater();
 
     if (m_redirecting) {

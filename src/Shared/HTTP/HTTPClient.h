@@ -52,6 +52,7 @@ private:
     void checkStall();
     void complete(bool success);
     void abortReply();
+    void rejectReply();
 
     QString m_filename;
     QFile m_file;
@@ -66,6 +67,7 @@ private:
     int m_redirects = 0;
     bool m_writing = false;
     bool m_redirecting = false;
+    bool m_rejected = false;
 
     std::mutex m_lock;
     bool m_cancelled = false; // under m_lock

@@ -233,6 +233,10 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
         lastProgressMs = clock.elapsed();
         written += quint64(count);
         ProgressRelay::report(relay, written > headLength ? written - headLength : 0);
+        if (relay->stop || m_stopRequested) {
+            fail();
+            return;
+        }
         pump();
     });
     bool answered = false;

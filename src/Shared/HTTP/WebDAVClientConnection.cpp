@@ -2,6 +2,7 @@
 
 #include "Shared/HTTP/LoginPrompt.h"
 #include "Shared/HTTP/NetworkLimits.h"
+#include "Shared/HTTP/ThreadEventLoop.h"
 #include "Shared/Setting/Setting.h"
 #include "platform/MainThread.h"
 
@@ -57,6 +58,7 @@ WebDAVClientConnection::WebDAVClientConnection(
       m_manager(manager),
       m_stallLimit(NetworkLimits::requestTimeout())
 {
+    prepareThreadEventLoop();
     m_responseData.reserve(1024);
     if (!m_manager) {
         m_ownManager = std::make_unique<QNetworkAccessManager>();

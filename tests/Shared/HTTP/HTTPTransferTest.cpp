@@ -1,0 +1,352 @@
+#include "support/HttpTestSupport.h"
+
+#include "Shared/HTTP/CredentialCache.h"
+#include "Shared/HTTP/HTTPClient.h"
+#include "Shared/HTTP/HTTPPut.h"
+#include "Shared/HTTP/NetworkLimits.h"
+#include "platform/MainThread.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <mutex>
+
+using HttpTestSupport::fileSha256;
+using HttpTestSupport::onWorker;
+using HttpTestSupport::patternData;
+using HttpTestSupport::sha256;
+using Reply = ScriptedServer::Reply;
+using Request = ScriptedServer::Request;
+
+namespace {
+
+struct Download
+{
+    bool ok = false;
+    bool completed = false;
+    bool error = false;
+    qint64 total = 0;
+    quint64 downloaded = 0;
+    int status = 0;
+};
+
+// Downloads `url` into `path` (created empty first, as callers do) on a worker thread.
+Download download(const QUrl &url, const QString &path, bool createFile = true)
+{
+    if (createFile) {
+        EXPECT_TRUE(TestSupport::writeFile(path, {}));
+    }
+    Download result;
+    onWorker([&] {
+        HTTPClient client {QNetworkRequest(url), path};
+        result.ok = client.waitForCompleted();
+        result.completed = client.isCompleted();
+        result.error = client.hasError();
+        result.total = client.totalSize();
+        result.downloaded = client.downloadedSize();
+        result.status = client.statusCode();
+    });
+    return result;
+}
+
+struct Upload
+{
+    bool ok = false;
+    int finishedCalls = 0;
+    bool finishedValue = false;
+    bool finishedOnWorker = false;
+    QList<quint64> progress; // body counts in call order
+    bool progressOnMain = true;
+};
+
+Upload upload(const QUrl &url, const QString &path, std::function<bool(quint64)> stopAt = {},
+    QList<QPair<QByteArray, QByteArray>> headers = {})
+{
+    Upload result;
+    std::mutex mutex;
+    onWorker([&] {
+        auto put = HTTPPut::create(url, path);
+        ASSERT_TRUE(put);
+        for (const auto &header : headers)
+            put->setHeader(header.first, header.second);
+        const Qt::HANDLE worker = QThread::currentThreadId();
+        result.ok = put->put(
+            [&](quint64 sent, quint64 size, bool &stop) {
+                std::lock_guard lock(mutex);
+                EXPECT_EQ(size, quint64(QFileInfo(path).size()));
+                result.progressOnMain = result.progressOnMain && isMainThread();
+                result.progress.append(sent);
+                if (stopAt && stopAt(sent))
+                    stop = true;
+            },
+            [&](bool success) {
+                ++result.finishedCalls;
+                result.finishedValue = success;
+                result.finishedOnWorker = QThread::currentThreadId() == worker;
+            });
+    });
+    // Nothing may arrive after put() returned.
+    const qsizetype calls = result.progress.size();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(result.progress.size(), calls);
+    return result;
+}
+
+} // namespace
+
+class TransferTest : public HttpTest
+{
+protected:
+    void serve(ScriptedServer::Handler handler)
+    {
+        m_server = std::make_unique<ScriptedServer>(std::move(handler));
+        ASSERT_TRUE(m_server->isListening());
+    }
+    QUrl serverUrl(const QByteArray &path) const
+    {
+        return QUrl::fromEncoded(m_server->baseUrl().toUtf8() + path);
+    }
+
+    std::unique_ptr<ScriptedServer> m_server;
+};
+
+TEST_F(TransferTest, DownloadsAndUploadsByteIdenticalWithApache)
+{
+    const QByteArray data = patternData(3 * 1024 * 1024 + 17);
+    ApacheServer apache;
+    ASSERT_TRUE(apache.addFile(QStringLiteral("Movies/clip one.mp4"), data));
+    ASSERT_TRUE(apache.start()) << apache.error().toStdString();
+
+    const QString local = localPath(QStringLiteral("clip.mp4"));
+    const Download got = download(QUrl(apache.baseUrl() + QStringLiteral("/Movies/clip%20one.mp4")), local);
+    EXPECT_TRUE(got.ok);
+    EXPECT_TRUE(got.completed);
+    EXPECT_FALSE(got.error);
+    EXPECT_EQ(got.total, data.size());
+    EXPECT_EQ(got.downloaded, quint64(data.size()));
+    EXPECT_EQ(fileSha256(local), sha256(data));
+
+    const QByteArray up = patternData(300 * 1024, 7);
+    const QString source = localPath(QStringLiteral("up.bin"));
+    ASSERT_TRUE(TestSupport::writeFile(source, up));
+    const Upload sent = upload(QUrl(apache.baseUrl() + QStringLiteral("/Movies/up%20load.bin")), source);
+    EXPECT_TRUE(sent.ok);
+    EXPECT_EQ(sent.finishedCalls, 1);
+    EXPECT_TRUE(sent.finishedValue);
+    EXPECT_TRUE(sent.finishedOnWorker);
+    EXPECT_TRUE(sent.progressOnMain);
+    ASSERT_FALSE(sent.progress.isEmpty());
+    EXPECT_TRUE(std::is_sorted(sent.progress.begin(), sent.progress.end()));
+    EXPECT_EQ(sent.progress.last(), quint64(up.size()));
+    EXPECT_EQ(fileSha256(apache.pathOf(QStringLiteral("Movies/up load.bin"))), sha256(up));
+
+    // An empty file goes up as a header alone.
+    const QString empty = localPath(QStringLiteral("empty.bin"));
+    ASSERT_TRUE(TestSupport::writeFile(empty, {}));
+    const Upload none = upload(QUrl(apache.baseUrl() + QStringLiteral("/empty.bin")), empty);
+    EXPECT_TRUE(none.ok);
+    ASSERT_FALSE(none.progress.isEmpty());
+    EXPECT_EQ(none.progress.last(), 0u);
+    EXPECT_TRUE(QFileInfo(apache.pathOf(QStringLiteral("empty.bin"))).isFile());
+}
+
+TEST_F(TransferTest, DownloadOutcomes)
+{
+    const QByteArray body = patternData(5000);
+    const struct
+    {
+        const char *label;
+        Reply reply;
+        bool ok;
+        qint64 total;
+        QByteArray file; // what the file holds afterwards
+    } cases[] = {
+        {"complete", {ScriptedServer::response(200, body)}, true, 5000, body},
+        {"no length", {ScriptedServer::response(200, body, {}, false)}, true, -1, body},
+        {"empty", {ScriptedServer::response(200, {})}, true, 0, {}},
+        {"error page", {ScriptedServer::response(404, "<html>Not Found</html>")}, false, -1, {}},
+        {"server error", {ScriptedServer::response(500, "oops")}, false, -1, {}},
+        {"shorter than announced", {ScriptedServer::response(200, body).chopped(100)}, false, 5000,
+            body.chopped(100)},
+        {"stalls", {ScriptedServer::response(200, body), 0, 1000}, false, 5000, {}},
+        {"closed at once", {QByteArray()}, false, -1, {}},
+    };
+    NetworkLimits::setTransferStallTimeout(std::chrono::milliseconds(300));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const Reply reply = c.reply;
+        serve([reply](const Request &) { return reply; });
+        const QString path = localPath(QStringLiteral("file.bin"));
+        const Download got = download(serverUrl("/file.bin"), path);
+        EXPECT_EQ(got.ok, c.ok);
+        EXPECT_TRUE(got.completed);
+        EXPECT_EQ(got.error, !c.ok);
+        EXPECT_EQ(got.total, c.total);
+        const QByteArray written = TestSupport::readFile(path);
+        if (c.label != std::string("stalls")) {
+            EXPECT_EQ(written, c.file);
+        } else {
+            EXPECT_TRUE(body.startsWith(written)); // never another byte than the server's
+        }
+        m_server.reset();
+    }
+}
+
+TEST_F(TransferTest, DownloadNeedsTheFileInPlace)
+{
+    serve([](const Request &) { return Reply {ScriptedServer::response(200, "data")}; });
+    const QString path = localPath(QStringLiteral("missing/file.bin"));
+    const Download got = download(serverUrl("/x"), path, false);
+    EXPECT_FALSE(got.ok);
+    EXPECT_TRUE(got.error);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(TransferTest, RedirectIsFollowedButCredentialsStayHome)
+{
+    ScriptedServer elsewhere(
+        [](const Request &) { return Reply {ScriptedServer::response(200, "far body")}; },
+        QHostAddress(QStringLiteral("127.0.0.2")));
+    ASSERT_TRUE(elsewhere.isListening());
+    const QByteArray far = elsewhere.baseUrl().toUtf8() + "/far.bin";
+    serve([far](const Request &request) {
+        if (request.target == "/start")
+            return Reply {ScriptedServer::response(302, "moved", {{"Location", "/middle"}})};
+        if (request.target == "/middle")
+            return Reply {ScriptedServer::response(307, {}, {{"Location", far}})};
+        return Reply {ScriptedServer::response(404, {})};
+    });
+    CredentialCache::store(QStringLiteral("127.0.0.1"), {QStringLiteral("admin"), QStringLiteral("pw")});
+
+    const QString path = localPath(QStringLiteral("far.bin"));
+    const Download got = download(serverUrl("/start"), path);
+    EXPECT_TRUE(got.ok);
+    EXPECT_EQ(TestSupport::readFile(path), "far body");
+    const auto home = m_server->requests();
+    ASSERT_EQ(home.size(), 2);
+    EXPECT_EQ(home[0].header("Authorization"), "Basic " + QByteArray("admin:pw").toBase64());
+    EXPECT_EQ(home[1].header("Authorization"), "Basic " + QByteArray("admin:pw").toBase64());
+    ASSERT_EQ(elsewhere.requestCount(), 1);
+    EXPECT_FALSE(elsewhere.requests()[0].hasHeader("Authorization"));
+}
+
+TEST_F(TransferTest, CancelStopsAppending)
+{
+    const QByteArray body = patternData(4 * 1024 * 1024);
+    serve([body](const Request &) {
+        Reply reply {ScriptedServer::response(200, body)};
+        reply.dripBytes = 16 * 1024;
+        reply.dripIntervalMs = 5;
+        return reply;
+    });
+    const QString path = localPath(QStringLiteral("cancelled.bin"));
+    ASSERT_TRUE(TestSupport::writeFile(path, {}));
+    HTTPClient client {QNetworkRequest(serverUrl("/big")), path};
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return client.downloadedSize() > 0; }));
+    client.cancel();
+    const qint64 atCancel = QFileInfo(path).size();
+    TestSupport::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(QFileInfo(path).size(), atCancel);
+    EXPECT_LT(atCancel, body.size());
+    EXPECT_FALSE(client.isCompleted());
+    EXPECT_FALSE(client.hasError());
+}
+
+TEST_F(TransferTest, UploadSendsExactlyTheFourHeaders)
+{
+    serve([](const Request &) { return Reply {ScriptedServer::response(201, {})}; });
+    const QByteArray data = patternData(70 * 1024);
+    const QString source = localPath(QStringLiteral("a b.bin"));
+    ASSERT_TRUE(TestSupport::writeFile(source, data));
+
+    const Upload plain = upload(serverUrl("/up%20load/a%3Fb.bin"), source);
+    EXPECT_TRUE(plain.ok);
+    // Credentials cached for the reader go along; those of another host never do.
+    CredentialCache::store(QStringLiteral("127.0.0.1"), {QStringLiteral("admin"), QStringLiteral("pw")});
+    const Upload withCredentials = upload(serverUrl("/b.bin"), source);
+    EXPECT_TRUE(withCredentials.ok);
+
+    const auto requests = m_server->requests();
+    ASSERT_EQ(requests.size(), 2);
+    const QByteArray expectedHead =
+        "PUT /up%20load/a%3Fb.bin HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_server->port()) +
+        "\r\nContent-Type: application/octet-stream\r\nUser-Agent: " + HTTPPut::userAgent +
+        "\r\nContent-Length: 71680";
+    EXPECT_EQ(requests[0].head, expectedHead);
+    EXPECT_EQ(requests[0].body, data);
+    EXPECT_EQ(requests[1].head,
+        "PUT /b.bin HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_server->port()) +
+            "\r\nContent-Type: application/octet-stream\r\nUser-Agent: " + HTTPPut::userAgent +
+            "\r\nContent-Length: 71680\r\nAuthorization: Basic " + QByteArray("admin:pw").toBase64());
+}
+
+TEST_F(TransferTest, UploadOutcomes)
+{
+    const struct
+    {
+        const char *label;
+        Reply reply;
+        bool ok;
+    } cases[] = {
+        {"created", {ScriptedServer::response(201, {})}, true},
+        {"no content", {ScriptedServer::response(204, {})}, true},
+        {"interim reply first", {"HTTP/1.1 100 Continue\r\n\r\n" + ScriptedServer::response(201, {})}, true},
+        {"redirect", {ScriptedServer::response(302, {}, {{"Location", "/elsewhere"}})}, false},
+        {"bad request", {ScriptedServer::response(400, "no")}, false},
+        {"needs credentials",
+            {ScriptedServer::response(401, {}, {{"WWW-Authenticate", "Basic realm=\"x\""}})}, false},
+        {"no space", {ScriptedServer::response(507, {})}, false},
+        {"closed without reply", {QByteArray()}, false},
+        {"garbage reply", {"SMTP ready\r\n\r\n"}, false},
+        {"never answers", {QByteArray(), 0, -1, 0, 0, true, true}, false},
+    };
+    NetworkLimits::setTransferStallTimeout(std::chrono::milliseconds(300));
+    const QString source = localPath(QStringLiteral("up.bin"));
+    ASSERT_TRUE(TestSupport::writeFile(source, patternData(1000)));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const Reply reply = c.reply;
+        serve([reply](const Request &) { return reply; });
+        const Upload result = upload(serverUrl("/up.bin"), source);
+        EXPECT_EQ(result.ok, c.ok);
+        EXPECT_EQ(result.finishedCalls, 1);
+        EXPECT_EQ(result.finishedValue, c.ok);
+        m_server.reset();
+    }
+}
+
+TEST_F(TransferTest, UploadStopsWhenAsked)
+{
+    serve([](const Request &) { return Reply {ScriptedServer::response(201, {})}; });
+    const QByteArray data = patternData(32 * 1024 * 1024);
+    const QString source = localPath(QStringLiteral("big.bin"));
+    ASSERT_TRUE(TestSupport::writeFile(source, data));
+    const Upload result = upload(serverUrl("/big.bin"), source, [](quint64) { return true; });
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.finishedValue);
+    EXPECT_LT(m_server->bytesReceived(), data.size());
+    EXPECT_EQ(m_server->requestCount(), 0); // the body never completed
+}
+
+TEST_F(TransferTest, UploadRefusesWhatItCannotSend)
+{
+    serve([](const Request &) { return Reply {ScriptedServer::response(201, {})}; });
+    EXPECT_FALSE(HTTPPut::create(serverUrl("/x"), localPath(QStringLiteral("missing.bin"))));
+    EXPECT_FALSE(HTTPPut::create(serverUrl("/x"), m_dir.path()));
+
+    const QString source = localPath(QStringLiteral("a.bin"));
+    ASSERT_TRUE(TestSupport::writeFile(source, "abc"));
+    bool ok = true;
+    bool finishedRan = false;
+    onWorker([&] {
+        auto put = HTTPPut::create(serverUrl("/x"), source);
+        ASSERT_TRUE(put);
+        put->setHeader("X-Note", "a\r\nInjected: yes");
+        ok = put->put({}, [&](bool) { finishedRan = true; });
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(finishedRan);
+    EXPECT_EQ(m_server->bytesReceived(), 0);
+}

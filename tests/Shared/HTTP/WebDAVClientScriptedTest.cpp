@@ -1,0 +1,273 @@
+#include "support/HttpTestSupport.h"
+
+#include "Shared/HTTP/NetworkLimits.h"
+#include "Shared/HTTP/WebDAVClient.h"
+#include "Shared/HTTP/WebDAVRequest.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+
+using HttpTestSupport::onWorker;
+using Reply = ScriptedServer::Reply;
+using Request = ScriptedServer::Request;
+
+namespace {
+
+QByteArray entry(const QByteArray &href, bool folder)
+{
+    return "<D:response><D:href>" + href + "</D:href><D:propstat><D:prop>" +
+        (folder ? QByteArray("<D:resourcetype><D:collection/></D:resourcetype>")
+                : QByteArray("<D:resourcetype/>")) +
+        "<D:getcontentlength>1</D:getcontentlength></D:prop></D:propstat></D:response>";
+}
+
+QByteArray multistatus(const QByteArray &entries)
+{
+    return R"(<?xml version="1.0" encoding="utf-8"?><D:multistatus xmlns:D="DAV:">)" + entries +
+        "</D:multistatus>";
+}
+
+Reply multistatusReply(const QByteArray &entries)
+{
+    return {ScriptedServer::response(207, multistatus(entries), {{"Content-Type", "text/xml"}})};
+}
+
+QStringList namesOf(const FileItemList &items)
+{
+    QStringList names;
+    for (const auto &item : items)
+        names << item->name;
+    return names;
+}
+
+} // namespace
+
+class WebDAVScriptedTest : public HttpTest
+{
+protected:
+    void serve(ScriptedServer::Handler handler)
+    {
+        m_server = std::make_unique<ScriptedServer>(std::move(handler));
+        ASSERT_TRUE(m_server->isListening());
+        useReader(m_server->baseUrl());
+    }
+
+    std::unique_ptr<ScriptedServer> m_server;
+};
+
+TEST_F(WebDAVScriptedTest, SendsTheListingRequest)
+{
+    serve([](const Request &) {
+        return multistatusReply(entry("/A%20B/", true) + entry("/A%20B/x.jpg", false));
+    });
+    FileItemList list;
+    bool ok = false;
+    onWorker([&] {
+        WebDAVClient client;
+        ok = client.listDir(itemUrl(QStringLiteral("/A B")), list);
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(namesOf(list), QStringList {QStringLiteral("x.jpg")});
+    ASSERT_EQ(m_server->requestCount(), 1);
+    const Request request = m_server->requests()[0];
+    EXPECT_EQ(request.method, "PROPFIND");
+    EXPECT_EQ(request.target, "/A%20B/");
+    EXPECT_EQ(request.header("Depth"), "1");
+    EXPECT_EQ(request.body, WebDAVRequest::listingBody());
+    EXPECT_FALSE(request.hasHeader("Authorization"));
+}
+
+TEST_F(WebDAVScriptedTest, ListingFailures)
+{
+    const QByteArray good = multistatus(entry("/", true) + entry("/a.jpg", false));
+    const struct
+    {
+        const char *label;
+        Reply reply;
+    } cases[] = {
+        // The listing limit is shortened below; this reader would answer well, but too late.
+        {"answer after the limit", {ScriptedServer::response(207, good), 3000}},
+        {"stalls inside the body", {ScriptedServer::response(207, good), 0, 150}},
+        {"truncated multistatus", {ScriptedServer::response(207, good.left(good.size() / 2), {}, false)}},
+        {"not found", {ScriptedServer::response(404, "<html>Not Found</html>")}},
+        {"redirect", {ScriptedServer::response(302, {}, {{"Location", "/elsewhere/"}})}},
+        {"server error with multistatus", {ScriptedServer::response(500, good)}},
+        {"connection closed", {QByteArray()}},
+    };
+    NetworkLimits::setListingTimeout(std::chrono::milliseconds(400));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const Reply reply = c.reply;
+        serve([reply](const Request &) { return reply; });
+        FileItemList list {std::make_shared<FileItem>()};
+        bool ok = true;
+        onWorker([&] {
+            WebDAVClient client;
+            ok = client.listDir(itemUrl(QStringLiteral("/")), list);
+        });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(list.size(), 1); // nothing appended
+        m_server.reset();
+    }
+}
+
+TEST_F(WebDAVScriptedTest, HrefsOutsideTheFolderAreDropped)
+{
+    serve([](const Request &) {
+        return multistatusReply(entry("/Photos/", true) + entry("/Photos/..", true) +
+            entry("/Photos/%2e%2e/", true) + entry("/Photos/a%2Fb.jpg", false) +
+            entry("/Photos/ok.jpg", false) + entry("/Photos/bad%G1", false) + entry("/Photos/", true));
+    });
+    FileItemList list;
+    bool ok = false;
+    onWorker([&] {
+        WebDAVClient client;
+        ok = client.listDir(itemUrl(QStringLiteral("/Photos/")), list, true);
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(namesOf(list), QStringList {QStringLiteral("/Photos/ok.jpg")});
+    EXPECT_EQ(m_server->requestCount(), 1); // no folder to descend into
+}
+
+TEST_F(WebDAVScriptedTest, FailedSubfolderEndsTheDescent)
+{
+    serve([](const Request &request) {
+        if (request.target == "/")
+            return multistatusReply(
+                entry("/", true) + entry("/A/", true) + entry("/B/", true) + entry("/r.jpg", false));
+        if (request.target == "/A/")
+            return Reply {ScriptedServer::response(403, "no")};
+        return multistatusReply(entry("/B/", true) + entry("/B/b.jpg", false));
+    });
+    FileItemList list;
+    bool ok = false;
+    onWorker([&] {
+        WebDAVClient client;
+        ok = client.listDir(itemUrl(QStringLiteral("/")), list, true);
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(
+        namesOf(list), (QStringList {QStringLiteral("/A"), QStringLiteral("/B"), QStringLiteral("/r.jpg")}));
+    EXPECT_EQ(m_server->requestCount(), 2); // "/B/" is never asked for
+}
+
+TEST_F(WebDAVScriptedTest, CancelStopsARunningListing)
+{
+    serve([](const Request &) {
+        Reply reply {ScriptedServer::response(207, multistatus(entry("/", true)))};
+        reply.silent = true;
+        return reply;
+    });
+    WebDAVClient client;
+    FileItemList list;
+    bool ok = true;
+    std::atomic<bool> started {false};
+    std::thread worker([&] {
+        started = true;
+        ok = client.listDir(itemUrl(QStringLiteral("/")), list);
+    });
+    TestSupport::waitUntil([&] { return m_server->requestCount() == 1; });
+    client.cancel();
+    worker.join();
+    EXPECT_TRUE(started);
+    EXPECT_FALSE(ok);
+    // A cancelled client refuses until listDir(folder, list) clears the flag.
+    bool refused = true;
+    onWorker([&] { refused = !client.listDir(itemUrl(QStringLiteral("/")), list, false); });
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(m_server->requestCount(), 1);
+}
+
+TEST_F(WebDAVScriptedTest, DeleteRunStopsAtTheFirstFailure)
+{
+    serve([](const Request &request) {
+        if (request.target == "/b.txt")
+            return Reply {ScriptedServer::response(403, "Forbidden")};
+        return Reply {ScriptedServer::response(204, {})};
+    });
+    bool ok = true;
+    QList<QUrl> deleted;
+    onWorker([&] {
+        WebDAVClient client;
+        ok = client.deleteFiles({itemUrl(QStringLiteral("/a.txt")), itemUrl(QStringLiteral("/b.txt")),
+                                    itemUrl(QStringLiteral("/c.txt"))},
+            &deleted);
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(deleted, QList<QUrl> {itemUrl(QStringLiteral("/a.txt"))});
+    const auto requests = m_server->requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].method, "DELETE");
+    EXPECT_FALSE(requests[0].hasHeader("Depth"));
+    EXPECT_EQ(requests[1].target, "/b.txt");
+}
+
+TEST_F(WebDAVScriptedTest, FolderRequestsEndInSlash)
+{
+    serve([](const Request &request) {
+        if (request.method == "MKCOL")
+            return Reply {ScriptedServer::response(201, {})};
+        if (request.method == "MOVE")
+            return Reply {ScriptedServer::response(201, {})};
+        return Reply {ScriptedServer::response(204, {})};
+    });
+    bool renamed = false;
+    bool deleted = false;
+    bool made = false;
+    onWorker([&] {
+        WebDAVClient client;
+        renamed = client.rename(itemUrl(QStringLiteral("/Old Dir/")), QStringLiteral("New;Dir"));
+        deleted = client.deleteFiles({itemUrl(QStringLiteral("/Gone/"))});
+        made = client.createDirectory(itemUrl(QStringLiteral("/Made")));
+    });
+    EXPECT_TRUE(renamed);
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(made);
+    const auto requests = m_server->requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[0].method, "MOVE");
+    EXPECT_EQ(requests[0].target, "/Old%20Dir/");
+    EXPECT_EQ(requests[0].header("Destination"), m_server->baseUrl().toUtf8() + "/New%3BDir/");
+    EXPECT_EQ(requests[0].header("Depth"), "infinity");
+    EXPECT_EQ(requests[0].header("Overwrite"), "F");
+    EXPECT_EQ(requests[1].method, "DELETE");
+    EXPECT_EQ(requests[1].target, "/Gone/");
+    EXPECT_EQ(requests[1].header("Depth"), "infinity");
+    EXPECT_EQ(requests[2].method, "MKCOL");
+    EXPECT_EQ(requests[2].target, "/Made/");
+}
+
+TEST_F(WebDAVScriptedTest, LoginTimeDoesNotCountAgainstTheListing)
+{
+    // The pop-up is answered only after the listing limit would have passed.
+    class SlowPrompt : public LoginPrompt
+    {
+    public:
+        void askForPassword(const Request &, Answer answer) override
+        {
+            QTimer::singleShot(
+                700, QCoreApplication::instance(), [answer] { answer(true, QStringLiteral("pw")); });
+        }
+    } slow;
+    LoginPrompt::setCurrent(&slow);
+    NetworkLimits::setListingTimeout(std::chrono::milliseconds(400));
+    const QByteArray expected = "Basic " + QByteArray("admin:pw").toBase64();
+    serve([expected](const Request &request) {
+        if (request.header("Authorization") != expected)
+            return Reply {
+                ScriptedServer::response(401, {}, {{"WWW-Authenticate", "Basic realm=\"Zembrik\""}})};
+        return multistatusReply(entry("/", true) + entry("/a.jpg", false));
+    });
+    FileItemList list;
+    bool ok = false;
+    onWorker([&] {
+        WebDAVClient client;
+        ok = client.listDir(itemUrl(QStringLiteral("/")), list);
+    });
+    LoginPrompt::setCurrent(&m_prompt);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(namesOf(list), QStringList {QStringLiteral("a.jpg")});
+}
