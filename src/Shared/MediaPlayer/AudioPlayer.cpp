@@ -95,12 +95,12 @@ AudioPlayer::AudioPlayer(PlayerBackendFactory backend, std::shared_ptr<AudioPlay
     const Setting *setting = Setting::sharedInstance();
     m_repeatType = setting->musicRepeatType;
     m_shuffleOn = setting->musicShuffleOn;
-    m_library->setAudioPlayerHooks([this] { return m_playing.load(); }, [this] { play(); });
 }
 
 AudioPlayer::~AudioPlayer()
 {
-    m_library->setAudioPlayerHooks({}, {});
+    if (m_hooksInstalled)
+        m_library->setAudioPlayerHooks({}, {});
 }
 
 QList<QUrl> AudioPlayer::items() const
@@ -173,6 +173,11 @@ void AudioPlayer::startSong()
         m_metadata = std::make_shared<MediaMetadata>(url.path());
     m_contentURL = url;
 
+    // Met only now, so that a player made at start-up does not load the library.
+    if (!m_hooksInstalled) {
+        m_library->setAudioPlayerHooks([this] { return m_playing.load(); }, [this] { play(); });
+        m_hooksInstalled = true;
+    }
     Setting *setting = Setting::sharedInstance();
     setting->stopProcessingMedia = true;
     // The worker reading a song or video restarts us through the play hook when it is done.

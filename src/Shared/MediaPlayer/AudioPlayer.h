@@ -137,6 +137,7 @@ private:
     int m_errorCount = 0;
     bool m_nowPlayingInfoUpdated = false;
     bool m_tagsRead = false;
+    bool m_hooksInstalled = false;
     quint64 m_songGeneration = 0;
     NowPlayingInfo m_nowPlayingInfo;
 };

@@ -1,5 +1,7 @@
 #include "Shared/MediaPlayer/PlayerBackend.h"
 
+#include "Shared/MediaPlayer/MediaExtractor.h"
+
 #include <QAudioOutput>
 #include <QDateTime>
 #include <QMediaMetaData>
@@ -68,7 +70,22 @@ public:
         tags.artworkImage = data.value(QMediaMetaData::CoverArtImage).value<QImage>();
         if (tags.artworkImage.isNull())
             tags.artworkImage = data.value(QMediaMetaData::ThumbnailImage).value<QImage>();
-        return {tags};
+        QList<PlayerTagSet> formats {tags};
+        // The backend drops a bare ID3 year; a local file is read again with FFmpeg, which keeps it
+        // (a stream is not: that read would block the main thread on the network).
+        if (m_player.source().isLocalFile()) {
+            const MediaExtraction extraction = MediaExtractor::extract(m_player.source());
+            if (extraction.opened) {
+                PlayerTagSet ffmpeg;
+                ffmpeg.title = extraction.title;
+                ffmpeg.artist = extraction.artist;
+                ffmpeg.album = extraction.album;
+                ffmpeg.id3Year = extraction.year;
+                ffmpeg.artworkImage = extraction.artwork;
+                formats.append(ffmpeg);
+            }
+        }
+        return formats;
     }
 
 private:

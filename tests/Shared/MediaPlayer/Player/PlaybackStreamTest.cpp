@@ -2,22 +2,29 @@
 
 #include "support/ApacheServer.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 
 namespace {
 
-// A short tagged tone made by ffmpeg; empty bytes when ffmpeg is missing or fails.
+// A short tone with a title, an artist, an ID3 year and a 32 x 24 cover, made by ffmpeg; empty bytes
+// when ffmpeg fails.
 QByteArray makeTone(const QString &folder, const QString &title, double seconds)
 {
     const QString path = folder + QStringLiteral("/tone.mp3");
+    const QStringList arguments = {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+        QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+        QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
+        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("color=red:size=32x24:duration=0.1"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+        QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-map"), QStringLiteral("1"),
+        QStringLiteral("-c:v"), QStringLiteral("png"), QStringLiteral("-disposition:v"),
+        QStringLiteral("attached_pic"), QStringLiteral("-metadata"), QStringLiteral("title=") + title,
+        QStringLiteral("-metadata"), QStringLiteral("artist=Zed"), QStringLiteral("-metadata"),
+        QStringLiteral("date=2019"), QStringLiteral("-id3v2_version"), QStringLiteral("3"), path};
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-        {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-            QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-metadata"),
-            QStringLiteral("title=") + title, QStringLiteral("-metadata"), QStringLiteral("artist=Zed"),
-            QStringLiteral("-id3v2_version"), QStringLiteral("3"), path});
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
         return {};
     return TestSupport::readFile(path);
@@ -65,6 +72,12 @@ TEST_F(PlaybackStreamTest, StreamsASongFromTheReaderWithItsCredentials)
     if (!playUntilTagged(QUrl::fromLocalFile(localPath), QUrl::fromLocalFile(localPath)) ||
         player->player()->status() == PlayerBackend::Status::Failed)
         GTEST_SKIP() << "Qt Multimedia cannot play here (no usable backend or audio sink)";
+    EXPECT_EQ(player->metadata()->title(), QStringLiteral("Stream Tone"));
+    EXPECT_EQ(player->metadata()->fields().year, QStringLiteral("2019"));
+    EXPECT_EQ(player->albumCover().size(), QSize(32, 24));
+    const QUrl localUrl = QUrl::fromLocalFile(localPath);
+    EXPECT_EQ(
+        QImage(Setting::sharedInstance()->getMediaThumbnailPath(localUrl), "PNG").size(), QSize(32, 24));
     player->stop();
 
     ApacheServer apache({QStringLiteral("admin:s3cret"), true});
@@ -85,6 +98,7 @@ TEST_F(PlaybackStreamTest, StreamsASongFromTheReaderWithItsCredentials)
     EXPECT_EQ(player->metadata()->title(), QStringLiteral("Stream Tone"));
     EXPECT_NEAR(player->metadata()->duration(), 2.0, 0.3);
     EXPECT_EQ(player->nowPlayingInfo().artist, QStringLiteral("Zed"));
+    EXPECT_EQ(player->albumCover().size(), QSize(32, 24));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return player->currentTime() > 0.2; }, 10000));
 
     // The end of the song moves on to the next one by itself.
