@@ -4,8 +4,6 @@
 #include "Shared/Setting/Setting.h"
 #include "platform/MainThread.h"
 
-#include <QCborArray>
-#include <QCborMap>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -41,41 +39,6 @@ QUrl readerUrl(const ServerItem &server)
     url.setHost(server.name);
     url.setPath(QStringLiteral("/"));
     return url;
-}
-
-MediaServerMap decodeServerMap(const QCborValue &root)
-{
-    MediaServerMap map;
-    if (!root.isMap())
-        return map;
-    const QCborMap cbor = root.toMap();
-    for (int i = 0; i < 3; ++i) {
-        MediaMetadataList list;
-        const QCborValue value = cbor.value(listKeyAt(i));
-        if (value.isArray()) {
-            const QCborArray array = value.toArray();
-            list.reserve(array.size());
-            for (const QCborValue &entry : array) {
-                if (MediaMetadataPtr record = MediaMetadata::fromCbor(entry))
-                    list.append(std::move(record));
-            }
-        }
-        map.insert(listKeyAt(i), list);
-    }
-    return map;
-}
-
-QCborValue encodeServerMap(const MediaServerMap &map)
-{
-    QCborMap cbor;
-    for (int i = 0; i < 3; ++i) {
-        QCborArray array;
-        const MediaMetadataList list = map.value(listKeyAt(i));
-        for (const MediaMetadataPtr &record : list)
-            array.append(record->toCbor());
-        cbor.insert(listKeyAt(i), array);
-    }
-    return cbor;
 }
 
 } // namespace
@@ -209,11 +172,11 @@ void MediaCenter::loadArchives()
     const QDir folder(metadataFolder());
     const QStringList files = folder.entryList({QStringLiteral("*.mdb")}, QDir::Files, QDir::Name);
     for (const QString &file : files) {
-        const auto root = Setting::deserialize(folder.filePath(file));
-        if (!root || !root->isMap())
+        auto map = MetadataArchive::read(folder.filePath(file));
+        if (!map)
             continue; // a damaged archive leaves its server empty
         const QString key = file.chopped(4);
-        m_mediaItemPool.insert(key, decodeServerMap(*root));
+        m_mediaItemPool.insert(key, std::move(*map));
         rebuildIndexLocked(key);
     }
 }
@@ -302,7 +265,7 @@ void MediaCenter::removeMetadataAtPath(const QList<QUrl> &itemUrls)
 void MediaCenter::saveMetadata(const QUrl &itemUrl, bool force)
 {
     std::lock_guard writeLock(m_writeMutex);
-    QHash<QString, QCborValue> archives;
+    QHash<QString, MediaServerMap> archives;
     {
         std::lock_guard lock(m_downloadLocker);
         const int counter = m_saveCounter;
@@ -313,17 +276,17 @@ void MediaCenter::saveMetadata(const QUrl &itemUrl, bool force)
         for (const QString &key : std::as_const(m_serverToBeCached)) {
             const auto it = m_mediaItemPool.constFind(key);
             if (it != m_mediaItemPool.cend())
-                archives.insert(key, encodeServerMap(*it));
+                archives.insert(key, *it);
         }
         m_serverToBeCached.clear();
     }
-    // Encoded under the lock, written after it, in call order (the write lock).
+    // The lists are copied under the lock and written after it, in call order (the write lock).
     const QString folder = metadataFolder();
     QDir().mkpath(folder);
     for (auto it = archives.cbegin(); it != archives.cend(); ++it) {
         if (it.key().contains(QLatin1Char('/')) || it.key().startsWith(QLatin1Char('.')))
             continue; // a key must stay one file inside the folder
-        Setting::serialize(it.value(), folder + QLatin1Char('/') + it.key() + QStringLiteral(".mdb"));
+        MetadataArchive::write(folder + QLatin1Char('/') + it.key() + QStringLiteral(".mdb"), it.value());
     }
 }
 

@@ -20,10 +20,6 @@ class QObject;
 class QNetworkAccessManager;
 class WebDAVClient;
 
-// The three lists of one server, keyed "METADATA_KEY_AUDIO", "METADATA_KEY_VIDEO" and
-// "METADATA_KEY_PICTURE".
-using MediaServerMap = QHash<QString, MediaMetadataList>;
-
 // The media library: per storage server (the reader's address, "localhost" for the documents
 // folder) the song, video and photo records, their archives, the library scan, the queries of the
 // media screens and the download queue that fills the records in.

@@ -1,6 +1,11 @@
 #include "Shared/MediaPlayer/MediaMetadata.h"
 
+#include <QCborStreamReader>
+#include <QCborStreamWriter>
 #include <QCborValue>
+#include <QFile>
+#include <QSaveFile>
+#include <QSet>
 
 namespace {
 
@@ -174,3 +179,349 @@ MediaMetadataPtr MediaMetadata::fromCbor(const QCborValue &value)
     f.cameraModel = text(map, "cameraModel");
     return record;
 }
+
+namespace {
+
+const char *const kListKeys[] = {"METADATA_KEY_AUDIO", "METADATA_KEY_VIDEO", "METADATA_KEY_PICTURE"};
+
+// Camera and tag texts repeat across a library: equal texts share one buffer.
+class TextPool
+{
+public:
+    QString intern(const QString &text)
+    {
+        if (text.isEmpty())
+            return {};
+        const auto it = m_texts.constFind(text);
+        if (it != m_texts.cend())
+            return *it;
+        m_texts.insert(text);
+        return text;
+    }
+
+private:
+    QSet<QString> m_texts;
+};
+
+bool readText(QCborStreamReader &reader, QString &out)
+{
+    out.clear();
+    if (!reader.isString())
+        return false;
+    auto chunk = reader.readString();
+    while (chunk.status == QCborStreamReader::Ok) {
+        out += chunk.data;
+        chunk = reader.readString();
+    }
+    return chunk.status == QCborStreamReader::EndOfString;
+}
+
+// One scalar value of a record; containers and unknown items are skipped.
+struct Scalar
+{
+    enum Kind { None, Text, Integer, Double, Bool, Date } kind = None;
+    QString text;
+    qint64 integer = 0;
+    double number = 0;
+    bool flag = false;
+    QDateTime date;
+};
+
+bool readScalar(QCborStreamReader &reader, Scalar &value)
+{
+    value = Scalar();
+    if (reader.isString()) {
+        value.kind = Scalar::Text;
+        return readText(reader, value.text);
+    }
+    if (reader.isInteger()) {
+        value.kind = Scalar::Integer;
+        value.integer = reader.toInteger();
+        return reader.next();
+    }
+    if (reader.isDouble() || reader.isFloat() || reader.isFloat16()) {
+        value.kind = Scalar::Double;
+        value.number = reader.isDouble() ? reader.toDouble()
+                                         : (reader.isFloat() ? reader.toFloat() : float(reader.toFloat16()));
+        return reader.next();
+    }
+    if (reader.isBool()) {
+        value.kind = Scalar::Bool;
+        value.flag = reader.toBool();
+        return reader.next();
+    }
+    if (reader.isTag()) {
+        const QCborTag tag = reader.toTag();
+        if (!reader.next())
+            return false;
+        if (tag == QCborTag(QCborKnownTags::DateTimeString) && reader.isString()) {
+            QString text;
+            if (!readText(reader, text))
+                return false;
+            value.kind = Scalar::Date;
+            value.date = QDateTime::fromString(text, Qt::ISODateWithMs);
+            return true;
+        }
+        if (tag == QCborTag(QCborKnownTags::UnixTime_t) && reader.isInteger()) {
+            value.kind = Scalar::Date;
+            value.date = QDateTime::fromSecsSinceEpoch(reader.toInteger(), Qt::UTC);
+            return reader.next();
+        }
+        return reader.next();
+    }
+    return reader.next();
+}
+
+MediaMetadataPtr readRecord(QCborStreamReader &reader, TextPool &pool, bool &ok)
+{
+    ok = false;
+    if (!reader.isMap())
+        return nullptr;
+    if (!reader.enterContainer())
+        return nullptr;
+    MediaMetadataFields f;
+    QString key;
+    Scalar value;
+    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+        if (!reader.isString()) {
+            // A key of another type: skip it and its value.
+            if (!reader.next() || !reader.next())
+                return nullptr;
+            continue;
+        }
+        if (!readText(reader, key) || !readScalar(reader, value))
+            return nullptr;
+        const auto text = [&](QString &field, bool shared) {
+            if (value.kind == Scalar::Text)
+                field = shared ? pool.intern(value.text) : value.text;
+        };
+        const auto date = [&](QDateTime &field) {
+            if (value.kind == Scalar::Date)
+                field = value.date;
+            else if (value.kind == Scalar::Text)
+                field = QDateTime::fromString(value.text, Qt::ISODateWithMs);
+        };
+        const auto integer = [&]() -> qint64 {
+            return value.kind == Scalar::Integer ? value.integer
+                                                 : (value.kind == Scalar::Double ? qint64(value.number) : 0);
+        };
+        const auto int32 = [&]() -> qint32 {
+            const qint64 v = integer();
+            return v < INT32_MIN || v > INT32_MAX ? 0 : qint32(v);
+        };
+        if (key == QLatin1String("path"))
+            text(f.path, false);
+        else if (key == QLatin1String("album"))
+            text(f.album, true);
+        else if (key == QLatin1String("artist"))
+            text(f.artist, true);
+        else if (key == QLatin1String("title"))
+            text(f.title, false);
+        else if (key == QLatin1String("year"))
+            text(f.year, true);
+        else if (key == QLatin1String("modifiedDate"))
+            date(f.modifiedDate);
+        else if (key == QLatin1String("createdDate"))
+            date(f.createdDate);
+        else if (key == QLatin1String("codec"))
+            text(f.codec, true);
+        else if (key == QLatin1String("width"))
+            f.width = int32();
+        else if (key == QLatin1String("height"))
+            f.height = int32();
+        else if (key == QLatin1String("fileSize"))
+            f.fileSize = integer();
+        else if (key == QLatin1String("duration"))
+            f.duration = value.kind == Scalar::Double ? value.number : double(integer());
+        else if (key == QLatin1String("updated"))
+            f.updated = value.kind == Scalar::Bool && value.flag;
+        else if (key == QLatin1String("hasEXIF"))
+            f.hasEXIF = value.kind == Scalar::Bool && value.flag;
+        else if (key == QLatin1String("originalTime"))
+            text(f.originalTime, false);
+        else if (key == QLatin1String("cameraExposureTime"))
+            text(f.cameraExposureTime, true);
+        else if (key == QLatin1String("cameraFNumber"))
+            text(f.cameraFNumber, true);
+        else if (key == QLatin1String("cameraLens"))
+            text(f.cameraLens, true);
+        else if (key == QLatin1String("cameraManufacturer"))
+            text(f.cameraManufacturer, true);
+        else if (key == QLatin1String("cameraModel"))
+            text(f.cameraModel, true);
+    }
+    if (reader.lastError() != QCborError::NoError || !reader.leaveContainer())
+        return nullptr;
+    ok = true;
+    if (f.path.isEmpty())
+        return nullptr;
+    auto record = std::make_shared<MediaMetadata>(f.path);
+    record->update([&f](MediaMetadataFields &target) { target = std::move(f); });
+    return record;
+}
+
+bool readList(QCborStreamReader &reader, TextPool &pool, MediaMetadataList &list)
+{
+    if (!reader.isArray())
+        return reader.next();
+    if (reader.isLengthKnown() && reader.length() < (1u << 24))
+        list.reserve(qsizetype(reader.length()));
+    if (!reader.enterContainer())
+        return false;
+    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+        if (!reader.isMap()) {
+            if (!reader.next())
+                return false;
+            continue;
+        }
+        bool ok = false;
+        MediaMetadataPtr record = readRecord(reader, pool, ok);
+        if (!ok)
+            return false;
+        if (record)
+            list.append(std::move(record));
+    }
+    list.squeeze();
+    return reader.lastError() == QCborError::NoError && reader.leaveContainer();
+}
+
+bool readServerMap(QCborStreamReader &reader, MediaServerMap &map)
+{
+    if (!reader.isMap() || !reader.enterContainer())
+        return false;
+    TextPool pool;
+    QString key;
+    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+        if (!readText(reader, key))
+            return false;
+        bool known = false;
+        for (const char *listKey : kListKeys)
+            known = known || key == QLatin1String(listKey);
+        if (!known) {
+            if (!reader.next())
+                return false;
+            continue;
+        }
+        MediaMetadataList list;
+        if (!readList(reader, pool, list))
+            return false;
+        map.insert(key, list);
+    }
+    return reader.lastError() == QCborError::NoError && reader.leaveContainer();
+}
+
+void writeRecord(QCborStreamWriter &writer, const MediaMetadata &record)
+{
+    const MediaMetadataFields f = record.fields();
+    writer.startMap();
+    const auto text = [&writer](const char *key, const QString &value) {
+        if (value.isEmpty())
+            return;
+        writer.append(QLatin1String(key));
+        writer.append(value);
+    };
+    const auto date = [&writer](const char *key, const QDateTime &value) {
+        if (!value.isValid())
+            return;
+        writer.append(QLatin1String(key));
+        writer.append(QCborKnownTags::DateTimeString);
+        writer.append(value.toUTC().toString(Qt::ISODateWithMs));
+    };
+    writer.append(QLatin1String("path"));
+    writer.append(record.path());
+    text("album", f.album);
+    text("artist", f.artist);
+    text("title", f.title);
+    text("year", f.year);
+    date("modifiedDate", f.modifiedDate);
+    date("createdDate", f.createdDate);
+    text("codec", f.codec);
+    writer.append(QLatin1String("width"));
+    writer.append(qint64(f.width));
+    writer.append(QLatin1String("height"));
+    writer.append(qint64(f.height));
+    writer.append(QLatin1String("fileSize"));
+    writer.append(f.fileSize);
+    writer.append(QLatin1String("duration"));
+    writer.append(f.duration);
+    writer.append(QLatin1String("updated"));
+    writer.append(f.updated);
+    writer.append(QLatin1String("hasEXIF"));
+    writer.append(f.hasEXIF);
+    text("originalTime", f.originalTime);
+    text("cameraExposureTime", f.cameraExposureTime);
+    text("cameraFNumber", f.cameraFNumber);
+    text("cameraLens", f.cameraLens);
+    text("cameraManufacturer", f.cameraManufacturer);
+    text("cameraModel", f.cameraModel);
+    writer.endMap();
+}
+
+} // namespace
+
+namespace MetadataArchive {
+
+std::optional<MediaServerMap> read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return std::nullopt;
+    QCborStreamReader reader(&file);
+    if (!reader.isMap() || !reader.enterContainer())
+        return std::nullopt;
+    std::optional<MediaServerMap> result;
+    QString key;
+    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+        if (!readText(reader, key))
+            return std::nullopt;
+        if (key != QLatin1String("cache") || result) {
+            if (!reader.next())
+                return std::nullopt;
+            continue;
+        }
+        MediaServerMap map;
+        if (!readServerMap(reader, map))
+            return std::nullopt;
+        result = std::move(map);
+    }
+    if (reader.lastError() != QCborError::NoError || !reader.leaveContainer() || !result)
+        return std::nullopt;
+    // Trailing bytes mean the file is not what was written.
+    if (reader.currentOffset() != file.size())
+        return std::nullopt;
+    for (const char *listKey : kListKeys) {
+        if (!result->contains(QLatin1String(listKey)))
+            result->insert(QLatin1String(listKey), {});
+    }
+    return result;
+}
+
+bool write(const QString &path, const MediaServerMap &map)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    {
+        QCborStreamWriter writer(&file);
+        writer.startMap(1);
+        writer.append(QLatin1String("cache"));
+        writer.startMap(3);
+        for (const char *listKey : kListKeys) {
+            const MediaMetadataList list = map.value(QLatin1String(listKey));
+            writer.append(QLatin1String(listKey));
+            writer.startArray(quint64(list.size()));
+            for (const MediaMetadataPtr &record : list)
+                writeRecord(writer, *record);
+            writer.endArray();
+        }
+        writer.endMap();
+        writer.endMap();
+    }
+    if (file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace MetadataArchive

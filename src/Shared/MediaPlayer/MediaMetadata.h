@@ -2,12 +2,14 @@
 
 #include <QCborMap>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUrl>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 // The plain fields of one media record, in archive order of meaning.
 struct MediaMetadataFields
@@ -79,3 +81,19 @@ private:
     mutable std::mutex m_mutex;
     MediaMetadataFields m_fields;
 };
+
+// The three lists of one server, keyed "METADATA_KEY_AUDIO", "METADATA_KEY_VIDEO" and
+// "METADATA_KEY_PICTURE".
+using MediaServerMap = QHash<QString, MediaMetadataList>;
+
+// One server's archive ("%@.mdb"): a CBOR map whose key "cache" holds the server's map of lists.
+// Streamed both ways, so a large library never exists twice in memory.
+namespace MetadataArchive {
+
+// The map in the file; nothing when the file is missing or damaged. Entries that are not records
+// are skipped.
+std::optional<MediaServerMap> read(const QString &path);
+// Written atomically; false on any error.
+bool write(const QString &path, const MediaServerMap &map);
+
+} // namespace MetadataArchive
