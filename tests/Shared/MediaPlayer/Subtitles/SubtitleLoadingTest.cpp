@@ -153,6 +153,34 @@ TEST_F(SubtitleLoadingTest, BackgroundResultsForGoneOrReplacedCallers)
     EXPECT_FALSE(called);
 }
 
+TEST_F(SubtitleLoadingTest, CuesCanBeReadWhileTheWorkerReplacesThem)
+{
+    const QUrl urls[] = {file(QStringLiteral("a.srt"), kSrt), file(QStringLiteral("b.ass"), kAss)};
+    QObject context;
+    int finished = 0;
+    std::function<void(bool)> next = [&](bool) {
+        if (++finished < 30)
+            engine()->loadSubtitleFileInBackground(urls[finished % 2], &context, next);
+    };
+    engine()->loadSubtitleFileInBackground(urls[0], &context, next);
+    qsizetype seen = 0;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            // Every answer is a whole cue of one of the two files.
+            if (const std::optional<Subtitle> cue = engine()->subtitleForTime(1.5)) {
+                EXPECT_TRUE(
+                    cue->text == QStringLiteral("One") || cue->text == QStringLiteral("One, \nand two"));
+                ++seen;
+            }
+            const qsizetype size = engine()->subtitles().size();
+            EXPECT_TRUE(size == 0 || size == 1 || size == 2);
+            return finished == 30;
+        },
+        60000));
+    EXPECT_EQ(engine()->subtitles().size(), 1);
+    EXPECT_GT(seen, 0);
+}
+
 TEST_F(SubtitleLoadingTest, ReaderUrlsCarryTheReadersCredentialsOnly)
 {
     auto reader = serve(ok(kSrt));
