@@ -132,7 +132,9 @@ void AudioPlayer::play()
     const int count = songCount();
     if (m_playingIndex < 0 || m_playingIndex >= count)
         return;
-    if (m_paused && m_player) {
+    // Only a started song resumes: a pause while a start waits for the media worker must not bring
+    // back the previous song's item.
+    if (m_paused && m_player && m_playing) {
         startProgressTimer();
         m_player->play();
         m_paused = false;
@@ -203,6 +205,7 @@ void AudioPlayer::startSong()
 
 void AudioPlayer::pause()
 {
+    cancelDeferredStart();
     if (!m_player)
         return;
     m_player->pause();
@@ -213,6 +216,7 @@ void AudioPlayer::pause()
 
 void AudioPlayer::stop()
 {
+    cancelDeferredStart();
     if (!m_player)
         return;
     m_canPlay = false;
@@ -221,6 +225,12 @@ void AudioPlayer::stop()
     m_player->pause();
     stopProgressTimer();
     changeState();
+}
+
+void AudioPlayer::cancelDeferredStart()
+{
+    // A listener who stopped or paused does not want the song to start once the worker is done.
+    Setting::sharedInstance()->waitForPlayingAudio = false;
 }
 
 void AudioPlayer::playOrPause()
@@ -341,7 +351,8 @@ void AudioPlayer::stopProgressTimer()
 
 void AudioPlayer::updateProgress()
 {
-    if (m_player && m_metadata) {
+    // Only a started song is looked at: a deferred start still holds the previous song's item.
+    if (m_player && m_metadata && m_playing) {
         switch (m_player->status()) {
         case PlayerBackend::Status::Failed:
             if (m_errorCount > 3) {

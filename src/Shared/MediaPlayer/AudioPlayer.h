@@ -107,6 +107,7 @@ private:
     ~AudioPlayer() override;
 
     void startSong();
+    void cancelDeferredStart();
     void startProgressTimer();
     void stopProgressTimer();
     void readTags();

@@ -386,6 +386,36 @@ TEST_F(PlayerTest, StartWaitsForTheMediaWorkerAndHappensOnce)
     EXPECT_EQ(backend->sources.size(), 1);
 }
 
+TEST_F(PlayerTest, DeferredStartNeverResumesThePreviousItem)
+{
+    startAt(3, 0);
+    library->processing = true;
+    player->setPlayingIndex(2);
+    player->play();
+    EXPECT_TRUE(Setting::sharedInstance()->waitForPlayingAudio.load());
+    backend->state = PlayerBackend::Status::ReadyToPlay;
+    player->updateProgress();
+    EXPECT_EQ(backend->tagReads, 0) << "the old item's tags must not reach the new record";
+
+    // Pause and play while waiting: the new song starts from a new item once the worker is done.
+    player->pause();
+    player->play();
+    EXPECT_EQ(backend->sources.size(), 1);
+    library->finishProcessing();
+    EXPECT_EQ(backend->sources, QList<QUrl>({songs(3).at(0), songs(3).at(2)}));
+    EXPECT_TRUE(player->playing());
+    EXPECT_FALSE(player->paused());
+
+    // A stop while waiting cancels the start.
+    library->processing = true;
+    player->setPlayingIndex(1);
+    player->play();
+    player->stop();
+    library->finishProcessing();
+    EXPECT_EQ(backend->sources.size(), 2);
+    EXPECT_FALSE(player->playing());
+}
+
 TEST_F(PlayerTest, SettingsGiveTheInitialModes)
 {
     AudioPlayer::resetForTesting();

@@ -37,6 +37,35 @@ QString playerProperty(const QString &service, const char *name)
             QStringLiteral("string:") + QLatin1String(name)});
 }
 
+// Collects the property changes the service announces, on a connection of its own.
+class PropertiesWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PropertiesWatcher(const QString &service)
+        : m_connection(QDBusConnection::connectToBus(
+              QDBusConnection::SessionBus, service + QStringLiteral(".watcher")))
+    {
+        // QtDBus takes the receiving slot by name only.
+        m_connection.connect(service, MprisService::objectPath,
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
+            SLOT(changed(QString, QVariantMap, QStringList)));
+    }
+    ~PropertiesWatcher() override { QDBusConnection::disconnectFromBus(m_connection.name()); }
+
+    QList<QVariantMap> changes;
+
+public slots:
+    void changed(const QString &interface, const QVariantMap &properties, const QStringList &)
+    {
+        if (interface == QLatin1String("org.mpris.MediaPlayer2.Player"))
+            changes.append(properties);
+    }
+
+private:
+    QDBusConnection m_connection;
+};
+
 } // namespace
 
 class MprisTest : public PlayerTest
@@ -109,6 +138,26 @@ TEST_F(MprisTest, MetadataFollowsTheNowPlayingInformation)
     EXPECT_TRUE(metadata.contains(QLatin1String("12000000"))) << "mpris:length in microseconds";
 }
 
+TEST_F(MprisTest, ChangesAreAnnouncedToTheDesktop)
+{
+    PropertiesWatcher watcher(service);
+    // A round trip makes sure the watcher's match rule is in place before anything changes.
+    playerProperty(service, "PlaybackStatus");
+    startAt(2, 0);
+    player->pause();
+    auto announced = [&](const QString &status) {
+        for (const QVariantMap &change : watcher.changes) {
+            if (change.value(QStringLiteral("PlaybackStatus")).toString() == status)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return announced(QStringLiteral("Paused")); }, 10000));
+    EXPECT_TRUE(announced(QStringLiteral("Playing")));
+    EXPECT_TRUE(std::any_of(watcher.changes.cbegin(), watcher.changes.cend(),
+        [](const QVariantMap &change) { return change.contains(QStringLiteral("Metadata")); }));
+}
+
 TEST_F(MprisTest, IgnoredWhileAVideoPlaysOrTheListIsEmpty)
 {
     playerCall(service, "Play");
@@ -145,3 +194,5 @@ TEST_F(MprisTest, CallsGoThroughTheRemoteControlHandler)
     EXPECT_EQ(player->playingIndex(), 0) << "the handler decides, not the service";
     EXPECT_TRUE(backend->seeks.isEmpty());
 }
+
+#include "MprisTest.moc"

@@ -67,10 +67,11 @@ public:
         return record;
     }
     void saveMetadata(const QUrl &itemUrl, bool force) override { saves.append({itemUrl, force}); }
+    // The same flag protocol as the media library's worker.
     bool deferPlayWhileProcessing() override
     {
         if (processing)
-            wantsPlay = true;
+            Setting::sharedInstance()->waitForPlayingAudio = true;
         return processing;
     }
     void setAudioPlayerHooks(std::function<bool()> isPlaying, std::function<void()> play) override
@@ -82,14 +83,13 @@ public:
     void finishProcessing()
     {
         processing = false;
-        if (std::exchange(wantsPlay, false) && playHook)
+        if (Setting::sharedInstance()->waitForPlayingAudio.exchange(false) && playHook)
             playHook();
     }
 
     QHash<QUrl, MediaMetadataPtr> records;
     QList<QPair<QUrl, bool>> saves;
     bool processing = false;
-    bool wantsPlay = false;
     std::function<bool()> isPlayingHook;
     std::function<void()> playHook;
 };
