@@ -1,0 +1,207 @@
+// Draws the file, check-mark and detail icons into resources/images at twice their point size.
+// Build and run from the repository root:
+//   g++ -std=c++20 -fPIC resources/tools/make_icons.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/make_icons
+//   QT_QPA_PLATFORM=offscreen /tmp/make_icons resources/images
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+const qreal Scale = 2.0;
+
+QImage canvas(int w, int h)
+{
+    QImage img(int(w * Scale), int(h * Scale), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+void save(const QImage &img, const QString &dir, const QString &name)
+{
+    img.save(dir + QLatin1Char('/') + name + QStringLiteral("@2x.png"));
+}
+
+// A sheet of paper with a folded corner and a coloured band holding a short label.
+QImage document(int side, const QColor &color, const QString &label)
+{
+    QImage img = canvas(side, side);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    const qreal w = side * 0.72, h = side * 0.9, x = (side - w) / 2, y = (side - h) / 2, fold = w * 0.28;
+    QPainterPath page;
+    page.moveTo(x, y);
+    page.lineTo(x + w - fold, y);
+    page.lineTo(x + w, y + fold);
+    page.lineTo(x + w, y + h);
+    page.lineTo(x, y + h);
+    page.closeSubpath();
+    p.setPen(QPen(QColor(0xb0, 0xb0, 0xb0), side / 40.0));
+    p.setBrush(Qt::white);
+    p.drawPath(page);
+    QPainterPath corner;
+    corner.moveTo(x + w - fold, y);
+    corner.lineTo(x + w - fold, y + fold);
+    corner.lineTo(x + w, y + fold);
+    p.setBrush(QColor(0xe0, 0xe0, 0xe0));
+    p.drawPath(corner);
+    if (!label.isEmpty()) {
+        const QRectF band(x - side * 0.06, y + h * 0.55, w + side * 0.12, h * 0.26);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRoundedRect(band, side / 30.0, side / 30.0);
+        QFont f;
+        f.setBold(true);
+        f.setPixelSize(qMax(5, int(band.height() * 0.62)));
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(band, Qt::AlignCenter, label);
+    } else {
+        p.setPen(QPen(QColor(0xc8, 0xc8, 0xc8), side / 30.0));
+        for (int i = 0; i < 4; ++i) {
+            const qreal ly = y + h * (0.4 + 0.12 * i);
+            p.drawLine(QPointF(x + w * 0.18, ly), QPointF(x + w * 0.82, ly));
+        }
+    }
+    return img;
+}
+
+QImage folder(int side)
+{
+    QImage img = canvas(side, side);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    const qreal w = side * 0.9, h = side * 0.7, x = (side - w) / 2, y = (side - h) / 2 + side * 0.04;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x4a, 0x90, 0xd9));
+    p.drawRoundedRect(QRectF(x, y - side * 0.08, w * 0.42, side * 0.2), side / 20.0, side / 20.0);
+    p.setBrush(QColor(0x6c, 0xb2, 0xf0));
+    p.drawRoundedRect(QRectF(x, y, w, h), side / 16.0, side / 16.0);
+    return img;
+}
+
+// A rounded square of `color` with a white glyph drawn by `glyph` in a unit box.
+template <typename F>
+QImage badge(int side, const QColor &color, F glyph)
+{
+    QImage img = canvas(side, side);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    const qreal m = side * 0.08;
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(m, m, side - 2 * m, side - 2 * m), side / 6.0, side / 6.0);
+    p.translate(m, m);
+    p.scale((side - 2 * m) / 100.0, (side - 2 * m) / 100.0);
+    p.setBrush(Qt::white);
+    p.setPen(Qt::NoPen);
+    glyph(p);
+    return img;
+}
+
+void musicGlyph(QPainter &p)
+{
+    p.drawEllipse(QRectF(22, 60, 22, 18));
+    p.drawEllipse(QRectF(58, 52, 22, 18));
+    p.drawRect(QRectF(38, 22, 6, 46));
+    p.drawRect(QRectF(74, 14, 6, 46));
+    QPolygonF beam({QPointF(38, 22), QPointF(80, 14), QPointF(80, 26), QPointF(38, 34)});
+    p.drawPolygon(beam);
+}
+
+void movieGlyph(QPainter &p)
+{
+    p.drawRoundedRect(QRectF(16, 30, 50, 40), 6, 6);
+    p.drawPolygon(QPolygonF({QPointF(70, 50), QPointF(86, 34), QPointF(86, 66)}));
+}
+
+void photoGlyph(QPainter &p)
+{
+    p.drawEllipse(QRectF(60, 20, 16, 16));
+    p.drawPolygon(QPolygonF({QPointF(14, 80), QPointF(40, 40), QPointF(60, 66), QPointF(70, 54),
+        QPointF(88, 80)}));
+}
+
+QImage checkMark(int side, bool on)
+{
+    QImage img = canvas(side, side);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    const QRectF circle(1.5, 1.5, side - 3, side - 3);
+    if (on) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x02, 0x5a, 0xbd));
+        p.drawEllipse(circle);
+        p.setPen(QPen(Qt::white, side / 10.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(side * 0.28, side * 0.52), QPointF(side * 0.44, side * 0.68),
+            QPointF(side * 0.73, side * 0.35)}));
+    } else {
+        p.setPen(QPen(QColor(0xac, 0xac, 0xac), 1.5));
+        p.setBrush(QColor(255, 255, 255, 200));
+        p.drawEllipse(circle);
+    }
+    return img;
+}
+
+QImage detail(int side)
+{
+    QImage img = canvas(side, side);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    const QColor tint(0x02, 0x5a, 0xbd);
+    p.setPen(QPen(tint, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(1.5, 1.5, side - 3, side - 3));
+    p.setPen(Qt::NoPen);
+    p.setBrush(tint);
+    p.drawEllipse(QRectF(side / 2.0 - 1.4, side * 0.24, 2.8, 2.8));
+    p.drawRoundedRect(QRectF(side / 2.0 - 1.2, side * 0.42, 2.4, side * 0.36), 1, 1);
+    return img;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("resources/images");
+    QDir().mkpath(dir);
+    struct Doc
+    {
+        const char *name;
+        QColor color;
+        const char *label;
+    };
+    const Doc docs[] = {
+        {"file_pdf", QColor(0xd9, 0x3a, 0x2b), "PDF"},
+        {"file_word", QColor(0x2b, 0x5c, 0xb8), "DOC"},
+        {"file_excel", QColor(0x1f, 0x8a, 0x4c), "XLS"},
+        {"file_ppt", QColor(0xd2, 0x6a, 0x2a), "PPT"},
+        {"file_web", QColor(0x3a, 0x9a, 0xc9), "WWW"},
+        {"file_normal", QColor(), ""},
+    };
+    // Tiles draw 64-point icons, list rows 33-point ones ("_small").
+    const std::pair<int, const char *> sizes[] = {{64, ""}, {33, "_small"}};
+    for (const auto &[side, suffix] : sizes) {
+        const QString s = QString::fromLatin1(suffix);
+        for (const Doc &d : docs)
+            save(document(side, d.color, QString::fromLatin1(d.label)), dir, QString::fromLatin1(d.name) + s);
+        save(folder(side), dir, QStringLiteral("file_folder") + s);
+        save(badge(side, QColor(0xe8, 0x5d, 0x8a), musicGlyph), dir, QStringLiteral("file_music") + s);
+        save(badge(side, QColor(0x7a, 0x5c, 0xc8), movieGlyph), dir, QStringLiteral("file_movie") + s);
+        save(badge(side, QColor(0x3d, 0xa8, 0x6a), photoGlyph), dir, QStringLiteral("file_photo") + s);
+    }
+    save(checkMark(22, true), dir, QStringLiteral("file_check_on"));
+    save(checkMark(22, false), dir, QStringLiteral("file_check_off"));
+    save(checkMark(22, false), dir, QStringLiteral("icon_file_check_off"));
+    save(detail(22), dir, QStringLiteral("file_detail"));
+    return 0;
+}

@@ -1,0 +1,105 @@
+#include "Shared/Setting/ActionSheetBuilder.h"
+
+#include "platform/Localization.h"
+
+#include <memory>
+
+namespace {
+ActionSheetBuilder *s_builder = nullptr;
+ActionSheetPresenter *s_presenter = nullptr;
+// The shared builder lives for the process; a builder made by hand (tests) replaces nothing.
+std::unique_ptr<ActionSheetBuilder> s_owned;
+} // namespace
+
+ActionSheetBuilder *ActionSheetBuilder::builder()
+{
+    if (!s_builder)
+        s_owned = std::make_unique<ActionSheetBuilder>();
+    return s_builder;
+}
+
+ActionSheetBuilder::ActionSheetBuilder()
+{
+    Q_ASSERT_X(s_builder == nullptr, "ActionSheetBuilder", "_builder == nil");
+    s_builder = this;
+}
+
+ActionSheetBuilder::~ActionSheetBuilder()
+{
+    if (s_builder == this)
+        s_builder = nullptr;
+}
+
+void ActionSheetBuilder::setPresenter(ActionSheetPresenter *presenter)
+{
+    s_presenter = presenter;
+}
+
+ActionSheetPresenter *ActionSheetBuilder::presenter()
+{
+    return s_presenter;
+}
+
+ActionSheetSpec ActionSheetBuilder::buildSheet(const ActionItemList &actionItems, const QString &title)
+{
+    ActionSheetSpec spec;
+    spec.title = title;
+    const int shown = std::min<int>(actionItems.size(), MaxEntries);
+    for (int i = 0; i < shown; ++i)
+        spec.buttonTitles.append(actionItems.at(i) ? actionItems.at(i)->title : QString());
+    if (shown > 0 && actionItems.first() && actionItems.first()->isDestuctive)
+        spec.destructiveButtonIndex = 0;
+    spec.cancelButtonTitle = localized("Cancel");
+    spec.cancelButtonIndex = shown;
+    return spec;
+}
+
+void ActionSheetBuilder::presentActionSheetFromAnchor(
+    QObject *anchor, const QRect &rect, const ActionItemList &actionItems, const QString &title)
+{
+    if (!s_presenter)
+        return;
+    // A second tap on the menu's control closes the menu.
+    if (s_presenter->hasVisibleSheet()) {
+        s_presenter->dismissVisibleSheet();
+        return;
+    }
+    if (actionItems.isEmpty())
+        return;
+    m_anchor = anchor;
+    m_actionItems = actionItems;
+    ActionSheetSpec spec = buildSheet(actionItems, title);
+    spec.anchor = anchor;
+    spec.rect = rect;
+    m_cancelIndex = spec.cancelButtonIndex;
+    m_showing = true;
+    const quint64 generation = ++m_generation;
+    s_presenter->showSheet(spec, [this, generation](int index) {
+        if (generation == m_generation)
+            actionSheetDidDismissWithButtonIndex(index);
+    });
+}
+
+void ActionSheetBuilder::actionSheetDidDismissWithButtonIndex(int buttonIndex)
+{
+    // The menu's state is cleared before anything runs, so that an entry's operation may open the
+    // next menu (with its own delegate) without that menu being torn down here.
+    ActionSheetBuilderDelegate *delegate = m_delegate;
+    const ActionItemList items = m_actionItems;
+    const QPointer<QObject> anchor = m_anchor;
+    const int cancelIndex = m_cancelIndex;
+    m_delegate = nullptr;
+    m_actionItems.clear();
+    m_showing = false;
+    ++m_generation;
+
+    if (buttonIndex == cancelIndex || buttonIndex < 0 || buttonIndex >= items.size())
+        return;
+    const ActionItemPtr item = items.at(buttonIndex);
+    if (!item)
+        return;
+    if (delegate)
+        delegate->didSelectActionItem(item, buttonIndex);
+    if (item->canPerform())
+        item->selector(anchor.data());
+}
