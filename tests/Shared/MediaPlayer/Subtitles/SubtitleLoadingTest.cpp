@@ -120,12 +120,18 @@ TEST_F(SubtitleLoadingTest, NeverReadsOnTheMainThread)
     EXPECT_FALSE(engine()->loadSubtitleFile(url));
     EXPECT_FALSE(engine()->subitleAvailable());
 
-    // In the background the list is emptied at once and filled when the worker is done.
+    // In the background the list is emptied at once; this fetch never completes and the next
+    // load cancels it.
     ASSERT_TRUE(load(url));
+    ScriptedServer::Reply silent;
+    silent.silent = true;
+    auto server = serve(silent);
+    engine()->loadSubtitleFileInBackground(QUrl(server->baseUrl() + QStringLiteral("/a.srt")));
+    EXPECT_FALSE(engine()->subitleAvailable());
+
     QObject context;
     std::optional<bool> result;
     engine()->loadSubtitleFileInBackground(url, &context, [&](bool loaded) { result = loaded; });
-    EXPECT_FALSE(engine()->subitleAvailable());
     ASSERT_TRUE(TestSupport::waitUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(*result);
     EXPECT_EQ(engine()->subtitles().size(), 2);
