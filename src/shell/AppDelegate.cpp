@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "Shared/MediaPlayer/AudioPlayer.h"
 #include "Shared/Setting/Setting.h"
 #include "Shared/Setting/Utilities.h"
 #include "device/Configuration.h"
@@ -10,6 +11,7 @@
 #include "shell/CrashHandler.h"
 #include "shell/IncomingFiles.h"
 #include "shell/MainVC.h"
+#include "shell/MusicRemoteControl.h"
 #include "shell/SocialLogin.h"
 #include "shell/TouchWindow.h"
 
@@ -67,6 +69,7 @@ AppDelegate::~AppDelegate()
 {
     if (m_alerts && AlertPresenter::current() == m_alerts.get())
         AlertPresenter::setCurrent(nullptr);
+    m_musicRemote.reset();
     // The window owns the navigation root and, through it, the home screen.
     m_window.reset();
     m_unplacedHome.reset();
@@ -94,6 +97,10 @@ void AppDelegate::finishLaunching(NavigationController *navigation)
     m_alerts = std::make_unique<GuiAlertPresenter>();
     m_alerts->setFallbackParent(m_window.get());
     AlertPresenter::setCurrent(m_alerts.get());
+
+    // Remote-control events reach the player only through the key window.
+    m_musicRemote = std::make_unique<MusicRemoteControl>(AudioPlayer::sharedPlayer(), m_window.get());
+    m_musicRemote->registerService();
 
     m_window->makeKeyAndVisible();
     m_topViewController = navigation;

@@ -10,6 +10,7 @@
 #include <memory>
 
 class GuiAlertPresenter;
+class MusicRemoteControl;
 class NavigationController;
 class TouchWindow;
 
@@ -35,6 +36,9 @@ public:
     MainVC *homeVC() const { return m_homeVC; }
     // Where sheets and composers are presented; the navigation root once launched.
     ViewController *topViewController() const { return m_topViewController; }
+
+    // The music player's remote controls (after the launch).
+    MusicRemoteControl *musicRemoteControl() const { return m_musicRemote.get(); }
 
     // Kept here for the social sharing between its steps; only held by the delegate.
     QVariant accountStore;
@@ -74,6 +78,7 @@ private:
     std::unique_ptr<MainVC> m_unplacedHome;
     std::unique_ptr<TouchWindow> m_window;
     std::unique_ptr<GuiAlertPresenter> m_alerts;
+    std::unique_ptr<MusicRemoteControl> m_musicRemote;
     QPointer<ViewController> m_topViewController;
     bool m_terminated = false;
 };

@@ -1,3 +1,4 @@
+#include "Shared/MediaPlayer/MprisService.h"
 #include "ShellFixture.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -5,6 +6,7 @@
 #include "shell/AppDelegate_iPhone.h"
 #include "shell/IncomingFiles.h"
 #include "shell/MainVC.h"
+#include "shell/MusicRemoteControl.h"
 #include "shell/RootNavigationController.h"
 #include "shell/SocialLogin.h"
 #include "shell/TouchWindow.h"
@@ -180,4 +182,23 @@ TEST_F(AppDelegateTest, SocialSessionFollowsTheApplication)
     delegate->applicationWillTerminate();
     delegate->applicationWillTerminate();
     EXPECT_EQ(login.closes, 1);
+}
+
+TEST_F(AppDelegateTest, SessionBusControlsFollowTheWindowsRules)
+{
+    launch(false);
+    TouchWindow *window = delegate->window();
+    MusicRemoteControl *music = delegate->musicRemoteControl();
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(window->remoteControlTarget(), music);
+    // The real player has no songs yet: nothing happens.
+    EXPECT_FALSE(music->service()->deliverRemoteControlEvent(MprisService::RemotePlay));
+
+    RecordingTarget recording;
+    window->setRemoteControlTarget(&recording);
+    EXPECT_TRUE(music->service()->deliverRemoteControlEvent(MprisService::RemoteNextTrack));
+    Setting::sharedInstance()->playingVideo = true;
+    EXPECT_FALSE(music->service()->deliverRemoteControlEvent(MprisService::RemotePreviousTrack));
+    EXPECT_EQ(recording.calls, QStringList {QStringLiteral("nextSong:1")});
+    window->setRemoteControlTarget(music);
 }

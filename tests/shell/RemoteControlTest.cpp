@@ -11,21 +11,6 @@
 
 namespace {
 
-class RecordingTarget : public RemoteControlTarget
-{
-public:
-    void play() override { calls << QStringLiteral("play"); }
-    void pause() override { calls << QStringLiteral("pause"); }
-    void stop() override { calls << QStringLiteral("stop"); }
-    void playOrPause() override { calls << QStringLiteral("playOrPause"); }
-    void nextSong(bool byUser) override { calls << QStringLiteral("nextSong:%1").arg(byUser); }
-    void prevSong(bool byUser) override { calls << QStringLiteral("prevSong:%1").arg(byUser); }
-    int songCount() const override { return songs; }
-
-    QStringList calls;
-    int songs = 3;
-};
-
 RemoteControlEvent remote(int subtype)
 {
     return {RemoteControlEvent::Type::RemoteControl, subtype};

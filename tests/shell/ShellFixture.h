@@ -2,8 +2,10 @@
 
 #include "Shared/Setting/Setting.h"
 #include "platform/AppPaths.h"
+#include "shell/RemoteControlTarget.h"
 
 #include <QDir>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -32,4 +34,20 @@ protected:
 
     QTemporaryDir m_root;
     QString m_docs;
+};
+
+// Records the player operations that remote-control events run.
+class RecordingTarget : public RemoteControlTarget
+{
+public:
+    void play() override { calls << QStringLiteral("play"); }
+    void pause() override { calls << QStringLiteral("pause"); }
+    void stop() override { calls << QStringLiteral("stop"); }
+    void playOrPause() override { calls << QStringLiteral("playOrPause"); }
+    void nextSong(bool byUser) override { calls << QStringLiteral("nextSong:%1").arg(byUser); }
+    void prevSong(bool byUser) override { calls << QStringLiteral("prevSong:%1").arg(byUser); }
+    int songCount() const override { return songs; }
+
+    QStringList calls;
+    int songs = 3;
 };
