@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 
@@ -124,9 +125,9 @@ std::optional<QByteArray> fetchOnThisThread(QUrl url, const std::function<bool()
 
 std::optional<QByteArray> fetch(const QUrl &url, const std::function<bool()> &cancelled)
 {
-    // The worker's own loop runs only while a request is open: objects the network stack left for
-    // deferred deletion go now, not when the thread ends.
-    QEventLoop keepDispatcher;
+    // A worker thread gets its event dispatcher with its first loop; what the network stack leaves
+    // for deferred deletion is deleted here, not when the thread ends.
+    QEventLoop dispatcher;
     std::optional<QByteArray> data = fetchOnThisThread(url, cancelled);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return data;
