@@ -10,7 +10,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -495,8 +494,8 @@ TEST_F(ReaderEndToEnd, ReaderWithoutTlsService)
 
 TEST_F(ReaderEndToEnd, StorageIsServedOverWebDavWithBasicAuthentication)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "Apache serves the reader's storage only when the test runs as root";
+    if (m_net->usesUserNamespace())
+        GTEST_SKIP() << "Apache serves the reader's storage only when the test runs as the host's root";
     const QString root = path(QStringLiteral("storage"));
     ASSERT_TRUE(TestSupport::writeFile(root + QStringLiteral("/usb1/hello.txt"), "hello reader"));
     startSimulator({QStringLiteral("--webdav-root"), root, QStringLiteral("--webdav-user"),
@@ -518,8 +517,8 @@ TEST_F(ReaderEndToEnd, StorageIsServedOverWebDavWithBasicAuthentication)
 
 TEST_F(ReaderEndToEnd, FirmwareImageUploadedToAVolumeIsInstalledAtReboot)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "Apache serves the reader's storage only when the test runs as root";
+    if (m_net->usesUserNamespace())
+        GTEST_SKIP() << "Apache serves the reader's storage only when the test runs as the host's root";
     const QString root = path(QStringLiteral("storage"));
     ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/usb1")));
     ASSERT_TRUE(TestSupport::writeFile(path(QStringLiteral("zkwG2_v2.0.0.6.bin")), "stand-in image"));

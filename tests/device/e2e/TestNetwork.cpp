@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -22,11 +21,13 @@ bool waitForHolder(QProcess &holder)
     const QString comm = QStringLiteral("/proc/%1/comm").arg(holder.processId());
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 10000 && holder.state() == QProcess::Running) {
+    while (timer.elapsed() < 10000) {
         QFile file(comm);
         if (file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == "sleep")
             return true;
-        QThread::msleep(10);
+        // Also notices at once a holder that could not enter its namespace.
+        if (holder.waitForFinished(10) || holder.state() == QProcess::NotRunning)
+            return false;
     }
     return false;
 }
@@ -35,8 +36,22 @@ bool waitForHolder(QProcess &holder)
 
 std::unique_ptr<TestNetwork> TestNetwork::create(int readerAddresses, QString *whyNot)
 {
+    // Root without CAP_SYS_ADMIN (a container) may still make namespaces inside a user namespace.
+    QStringList reasons;
+    for (const bool userNamespace : geteuid() == 0 ? QList<bool> {false, true} : QList<bool> {true}) {
+        QString reason;
+        if (auto net = build(readerAddresses, userNamespace, &reason))
+            return net;
+        reasons << reason;
+    }
+    *whyNot = reasons.join(QStringLiteral("; "));
+    return nullptr;
+}
+
+std::unique_ptr<TestNetwork> TestNetwork::build(int readerAddresses, bool userNamespace, QString *whyNot)
+{
     std::unique_ptr<TestNetwork> net(new TestNetwork);
-    net->m_userNamespace = geteuid() != 0;
+    net->m_userNamespace = userNamespace;
     const QString longSleep = QStringLiteral("1000000");
 
     net->m_phoneHolder = std::make_unique<QProcess>();

@@ -25,6 +25,9 @@ public:
     static std::unique_ptr<TestNetwork> create(int readerAddresses, QString *whyNot);
     ~TestNetwork();
 
+    // Run inside a user namespace: the test's root is not the host's root here.
+    bool usesUserNamespace() const { return m_userNamespace; }
+
     static QString phoneAddress() { return QStringLiteral("198.18.0.1"); }
     static QString readerAddress(int index = 0) { return QStringLiteral("198.18.0.%1").arg(index + 2); }
     static QString phoneInterface() { return QStringLiteral("wlzk0"); }
@@ -40,6 +43,7 @@ public:
 
 private:
     TestNetwork() = default;
+    static std::unique_ptr<TestNetwork> build(int readerAddresses, bool userNamespace, QString *whyNot);
     QStringList enter(Side side) const;
     bool shell(Side side, const QString &script, QString *error) const;
 
