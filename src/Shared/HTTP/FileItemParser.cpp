@@ -4,7 +4,6 @@
 #include "Shared/Setting/Utilities.h"
 #include "platform/MainThread.h"
 
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimeZone>
 
@@ -48,6 +47,19 @@ int monthNumber(QStringView month)
             return i + 1;
     }
     return 0;
+}
+
+// The decimal value of `count` ASCII digits at `from`; -1 when one is not a digit.
+int digits(const QString &text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
 }
 
 QDateTime utcDateTime(int year, int month, int day, int hour, int minute, int second)
@@ -114,13 +126,15 @@ void FileItemParser::readAvailable()
     while (!m_reader.atEnd()) {
         switch (m_reader.readNext()) {
         case QXmlStreamReader::StartElement:
-            startElement(m_reader.qualifiedName().toString());
+            startElement(m_reader.qualifiedName());
             break;
         case QXmlStreamReader::EndElement:
             endElement();
             break;
         case QXmlStreamReader::Characters:
-            m_cache += m_reader.text();
+            // Only the texts read at an end tag are kept.
+            if (!m_nodeStack.isEmpty() && (m_nodeStack.last() & KeepsText))
+                m_cache += m_reader.text();
             break;
         default:
             break;
@@ -132,18 +146,44 @@ void FileItemParser::readAvailable()
     }
 }
 
-void FileItemParser::startElement(const QString &name)
+quint16 FileItemParser::classify(QStringView name)
+{
+    quint16 kind = 0;
+    if (name.endsWith(QLatin1String("response"))) {
+        kind |= EndsResponse;
+        if (name.endsWith(QLatin1String(":response")))
+            kind |= StartsEntry;
+    } else if (name.endsWith(QLatin1String("href"))) {
+        kind |= EndsHref;
+    } else if (name.endsWith(QLatin1String("prop"))) {
+        kind |= EndsProp;
+    } else if (name.endsWith(QLatin1String("multistatus"))) {
+        kind |= EndsMultistatus;
+    } else if (name.endsWith(QLatin1String("getcontentlength"))) {
+        kind |= EndsLength;
+    } else if (name.endsWith(QLatin1String("creationdate"))) {
+        kind |= EndsCreated;
+    } else if (name.endsWith(QLatin1String("getlastmodified"))) {
+        kind |= EndsModified;
+    } else if (name.endsWith(QLatin1String(":collection"))) {
+        kind |= MarksFolder;
+    }
+    return kind;
+}
+
+void FileItemParser::startElement(QStringView name)
 {
     m_cache.clear();
-    m_nodeStack.append(name);
-    if (name.endsWith(QLatin1String(":response"))) {
+    const quint16 kind = classify(name);
+    m_nodeStack.append(kind);
+    if (kind & StartsEntry) {
         auto item = std::make_shared<FileItem>();
         m_items.append(item);
         m_currentIsFirst = !m_foundFirstItem;
         if (m_delegate && m_foundFirstItem)
             m_segmentItems.append(item);
         m_foundFirstItem = true;
-    } else if (name.endsWith(QLatin1String(":collection")) && !m_items.isEmpty()) {
+    } else if ((kind & MarksFolder) && !m_items.isEmpty()) {
         m_items.last()->isDirectory = true;
         m_items.last()->filetype = FileTypeFolder;
     }
@@ -153,32 +193,33 @@ void FileItemParser::endElement()
 {
     if (m_nodeStack.isEmpty())
         return;
-    const QString element = m_nodeStack.takeLast();
+    const quint16 element = m_nodeStack.last();
+    m_nodeStack.removeLast();
     if (m_nodeStack.isEmpty())
         return;
-    const QString &parent = m_nodeStack.last();
+    const quint16 parent = m_nodeStack.last();
 
-    if (parent.endsWith(QLatin1String("response")) && element.endsWith(QLatin1String("href"))) {
+    if ((parent & EndsResponse) && (element & EndsHref)) {
         if (!m_items.isEmpty())
             nameEntry(m_cache.trimmed());
         return;
     }
-    if (element.endsWith(QLatin1String("response"))) {
+    if (element & EndsResponse) {
         endResponse();
-        if (parent.endsWith(QLatin1String("multistatus")))
+        if (parent & EndsMultistatus)
             deliverBatch();
         return;
     }
-    if (!parent.endsWith(QLatin1String("prop")) || m_items.isEmpty())
+    if (!(parent & EndsProp) || !(element & (EndsLength | EndsCreated | EndsModified)) || m_items.isEmpty())
         return;
 
     const QString text = strictPercentDecode(m_cache).value_or(QString()).trimmed();
     FileItem &item = *m_items.last();
-    if (element.endsWith(QLatin1String("getcontentlength")))
+    if (element & EndsLength)
         item.size = int64Value(text);
-    else if (element.endsWith(QLatin1String("creationdate")))
+    else if (element & EndsCreated)
         item.createdDate = parseCreationDate(text);
-    else if (element.endsWith(QLatin1String("getlastmodified")))
+    else
         item.date = parseLastModified(text);
 }
 
@@ -266,27 +307,50 @@ std::optional<QString> FileItemParser::strictPercentDecode(QStringView text)
 
 QDateTime FileItemParser::parseCreationDate(const QString &text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})Z$"));
-    const QRegularExpressionMatch m = pattern.match(text);
-    if (!m.hasMatch())
+    // yyyy-MM-dd'T'HH:mm:ss'Z'
+    if (text.size() != 20 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-') ||
+        text[10] != QLatin1Char('T') || text[13] != QLatin1Char(':') || text[16] != QLatin1Char(':') ||
+        text[19] != QLatin1Char('Z'))
         return {};
-    return utcDateTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-        m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    const int year = digits(text, 0, 4);
+    const int month = digits(text, 5, 2);
+    const int day = digits(text, 8, 2);
+    const int hour = digits(text, 11, 2);
+    const int minute = digits(text, 14, 2);
+    const int second = digits(text, 17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
+        return {};
+    return utcDateTime(year, month, day, hour, minute, second);
 }
 
 QDateTime FileItemParser::parseLastModified(const QString &text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), (\\d{1,2}) ([A-Za-z]{3}) (\\d{4}) "
-                       "(\\d{2}):(\\d{2}):(\\d{2}) (GMT|UTC)$"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = pattern.match(text);
-    if (!m.hasMatch())
+    // EEE, d MMM yyyy HH:mm:ss z  (English names; the zone GMT or UTC)
+    static const char *const days[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
+    if (text.size() < 28 || text.size() > 29 || text[3] != QLatin1Char(',') || text[4] != QLatin1Char(' '))
         return {};
-    const int month = monthNumber(m.capturedView(3));
-    if (month == 0)
+    bool knownDay = false;
+    for (const char *day : days)
+        knownDay =
+            knownDay || QStringView(text).left(3).compare(QLatin1String(day), Qt::CaseInsensitive) == 0;
+    if (!knownDay)
         return {};
-    return utcDateTime(m.captured(4).toInt(), month, m.captured(2).toInt(), m.captured(5).toInt(),
-        m.captured(6).toInt(), m.captured(7).toInt());
+    const qsizetype dayDigits = text.size() - 28 + 1;
+    const int day = digits(text, 5, dayDigits);
+    qsizetype at = 5 + dayDigits;
+    if (day < 0 || text[at] != QLatin1Char(' ') || text[at + 4] != QLatin1Char(' ') ||
+        text[at + 9] != QLatin1Char(' ') || text[at + 12] != QLatin1Char(':') ||
+        text[at + 15] != QLatin1Char(':') || text[at + 18] != QLatin1Char(' '))
+        return {};
+    const int month = monthNumber(QStringView(text).mid(at + 1, 3));
+    const int year = digits(text, at + 5, 4);
+    const int hour = digits(text, at + 10, 2);
+    const int minute = digits(text, at + 13, 2);
+    const int second = digits(text, at + 16, 2);
+    const QStringView zone = QStringView(text).mid(at + 19);
+    if (month == 0 || year < 0 || hour < 0 || minute < 0 || second < 0 ||
+        (zone.compare(QLatin1String("GMT"), Qt::CaseInsensitive) != 0 &&
+            zone.compare(QLatin1String("UTC"), Qt::CaseInsensitive) != 0))
+        return {};
+    return utcDateTime(year, month, day, hour, minute, second);
 }

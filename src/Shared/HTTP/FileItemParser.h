@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
+#include <QVarLengthArray>
 #include <QXmlStreamReader>
 #include <memory>
 #include <optional>
@@ -58,7 +59,21 @@ public:
 
 private:
     void readAvailable();
-    void startElement(const QString &name);
+    // What an element's name ending makes of it, as bits.
+    enum ElementKind : quint16 {
+        StartsEntry = 1, // ":response"
+        EndsResponse = 2, // "response"
+        EndsHref = 4,
+        EndsProp = 8,
+        EndsMultistatus = 16,
+        EndsLength = 32, // "getcontentlength"
+        EndsCreated = 64, // "creationdate"
+        EndsModified = 128, // "getlastmodified"
+        MarksFolder = 256, // ":collection"
+        KeepsText = EndsHref | EndsLength | EndsCreated | EndsModified,
+    };
+    static quint16 classify(QStringView name);
+    void startElement(QStringView name);
     void endElement();
     void nameEntry(const QString &rawHref);
     void endResponse();
@@ -73,7 +88,7 @@ private:
     FileItemList m_items;
     FileItemList m_segmentItems;
     QString m_cache;
-    QStringList m_nodeStack;
+    QVarLengthArray<quint16, 16> m_nodeStack;
     bool m_foundFirstItem = false;
     bool m_currentIsFirst = false;
     bool m_hasError = false;
