@@ -16,6 +16,8 @@ const QString stateChanged = QStringLiteral("APStateChangedNotification");
 const QString metaDataUpdated = QStringLiteral("APMetaDataUpdatedNotification");
 const QString progressChanged = QStringLiteral("APAudioProgressChangedNotification");
 constexpr int progressIntervalMs = 800;
+// Ticks an item may stay unloaded: the 30 s bound of every network wait.
+constexpr int loadingTickLimit = 30000 / progressIntervalMs;
 
 class MediaCenterLibrary final : public AudioPlayerLibrary
 {
@@ -155,6 +157,7 @@ void AudioPlayer::startSong()
     m_canPlay = false;
     m_tagsRead = false;
     m_errorCount = 0;
+    m_loadingTicks = 0;
     ++m_songGeneration;
     m_metadata.reset();
     m_albumCover = QImage();
@@ -266,6 +269,7 @@ void AudioPlayer::nextSong(bool user)
         return;
     if (!user && m_repeatType == RepeatOne) {
         if (m_player) {
+            m_loadingTicks = 0;
             m_player->setSource(streamURL(m_contentURL));
             m_player->play();
         }
@@ -353,7 +357,14 @@ void AudioPlayer::updateProgress()
 {
     // Only a started song is looked at: a deferred start still holds the previous song's item.
     if (m_player && m_metadata && m_playing) {
-        switch (m_player->status()) {
+        PlayerBackend::Status status = m_player->status();
+        // A stream that never loads must not hold the list for ever: past the network wait bound its
+        // ticks count as failed ones.
+        if (status != PlayerBackend::Status::Unknown)
+            m_loadingTicks = 0;
+        else if (++m_loadingTicks > loadingTickLimit)
+            status = PlayerBackend::Status::Failed;
+        switch (status) {
         case PlayerBackend::Status::Failed:
             if (m_errorCount > 3) {
                 m_errorCount = 0;

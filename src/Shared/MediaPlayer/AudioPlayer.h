@@ -136,6 +136,7 @@ private:
     MediaMetadataPtr m_metadata;
     QImage m_albumCover;
     int m_errorCount = 0;
+    int m_loadingTicks = 0; // consecutive ticks with the item still unloaded
     bool m_nowPlayingInfoUpdated = false;
     bool m_tagsRead = false;
     bool m_hooksInstalled = false;

@@ -223,6 +223,27 @@ TEST_F(PlayerTest, FiveFailedTicksAdvance)
     EXPECT_EQ(backend->sources.last(), songs(3).at(1));
 }
 
+TEST_F(PlayerTest, ItemThatNeverLoadsIsGivenUpAfterTheWaitBound)
+{
+    startAt(2, 0);
+    // 37 ticks of 0.8 s stay within the 30 s bound; the five ticks after it count as failed.
+    for (int tick = 1; tick <= 37; ++tick)
+        player->updateProgress();
+    EXPECT_EQ(player->errorCount(), 0);
+    for (int tick = 1; tick <= 4; ++tick)
+        player->updateProgress();
+    drainEvents();
+    EXPECT_EQ(player->playingIndex(), 0);
+    player->updateProgress();
+    drainEvents();
+    EXPECT_EQ(player->playingIndex(), 1);
+
+    // The next item gets the whole bound again.
+    for (int tick = 1; tick <= 37; ++tick)
+        player->updateProgress();
+    EXPECT_EQ(player->errorCount(), 0);
+}
+
 TEST_F(PlayerTest, UnplayableListUnderRepeatOneRetriesTheSong)
 {
     player->setRepeatType(AudioPlayer::RepeatOne);

@@ -1,5 +1,6 @@
 #include "PlayerTestSupport.h"
 
+#include "Shared/MediaPlayer/MediaCenter.h"
 #include "support/ApacheServer.h"
 
 #include <QImage>
@@ -106,6 +107,36 @@ TEST_F(PlaybackStreamTest, StreamsASongFromTheReaderWithItsCredentials)
     EXPECT_EQ(player->contentURL(), second);
     EXPECT_TRUE(player->playing());
     player->stop();
+}
+
+TEST_F(PlaybackStreamTest, TagsReachTheLibraryArchiveAtOnce)
+{
+    QTemporaryDir work;
+    const QByteArray tone = makeTone(work.path(), QStringLiteral("Archived Tone"), 1.0);
+    ASSERT_FALSE(tone.isEmpty()) << "ffmpeg could not make the fixture";
+    const QString path = docs + QStringLiteral("/Music/archived.mp3");
+    ASSERT_TRUE(TestSupport::writeFile(path, tone));
+    const QUrl url = QUrl::fromLocalFile(path);
+
+    // The player of the application, with the media library behind it.
+    AudioPlayer::resetForTesting();
+    AudioPlayer::setFactoriesForTesting(createMediaPlayerBackend, nullptr);
+    player = AudioPlayer::sharedPlayer();
+    if (!playUntilTagged(url, url) || player->player()->status() == PlayerBackend::Status::Failed) {
+        MediaCenter::resetForTesting();
+        GTEST_SKIP() << "Qt Multimedia cannot play here (no usable backend or audio sink)";
+    }
+    EXPECT_EQ(player->metadata(), MediaCenter::defaultCenter()->metadataForURL(url));
+    AudioPlayer::resetForTesting();
+
+    // Read back from the archive alone.
+    MediaCenter::resetForTesting();
+    const MediaMetadataPtr record = MediaCenter::defaultCenter()->metadataForURL(url);
+    MediaCenter::resetForTesting();
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->updated());
+    EXPECT_EQ(record->title(), QStringLiteral("Archived Tone"));
+    EXPECT_NEAR(record->duration(), 1.0, 0.3);
 }
 
 TEST_F(PlaybackStreamTest, UnreachableSongFailsAndAdvances)
