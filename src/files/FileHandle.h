@@ -1,0 +1,137 @@
+#pragma once
+
+#include "files/FileTask.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class QNetworkAccessManager;
+class ReaderLink;
+class HTTPPut;
+
+// The remembered answer to the overwrite question.
+enum OverwriteAnswer : int {
+    OverwriteAsk = 0,
+    OverwriteOnce = 1,
+    OverwriteAll = 2,
+    SkipOnce = 3,
+    SkipAll = 4,
+};
+
+// Every copy and move of the application: asks for the destination, checks it, queues the task and
+// runs the queue on one worker thread through the four transfer routes.
+class FileHandle
+{
+public:
+    static FileHandle *instance();
+    static FileHandle *sharedInstance() { return instance(); }
+    // Tests: cancels and joins the worker, then destroys the object.
+    static void resetForTesting();
+
+    // The alert tag of the overwrite question.
+    static constexpr int OverwriteQuestionTag = 10;
+
+    // Main thread: shows the chooser and waits for its answer.
+    void addFileTask(const FileTaskPtr &task);
+    void onFileCopy(const QVariant &destination);
+    void onFileMove(const QVariant &destination);
+    void onFileSelectionCancelled();
+    // Validates currentTask, queues it and starts the worker. False when the task was refused.
+    bool processFileTask();
+
+    float getTransferredProgress() const;
+    FileTaskPtr transferredTask() const;
+    FileTaskPtr currentTask() const { return m_currentTask; }
+    bool transferCancelled() const { return m_transferCancelled; }
+    // True is the one way to cancel: stops the running request and the running task.
+    void setTransferCancelled(bool cancelled);
+    bool isTransferring() const { return m_transferring; }
+    int pendingTasks() const;
+    int timerIdleCount() const { return m_timerIdleCount; }
+    // Blocks until no worker runs (tools and tests).
+    void waitUntilIdle();
+
+    // Free bytes of the file system holding the documents folder.
+    static qint64 freeDiskSpace();
+
+    // Synchronising a reader after files were written to it; installed by the application.
+    using ServerSync = std::function<void(const QString &host)>;
+    void setServerSync(ServerSync sync) { m_serverSync = std::move(sync); }
+
+    // Per-item step: one item through its route plus the counters and refresh posts. Worker only.
+    bool transfer(const QUrl &item, const QUrl &destDir, const FileTaskPtr &task);
+
+private:
+    FileHandle();
+    ~FileHandle();
+    void choose(int action, const QVariant &destination);
+    void stopObservingChooser();
+    void startWorker();
+    void downloadThread();
+    void runTask(const FileTaskPtr &task);
+    void computeTotals(const FileTaskPtr &task);
+    void setTimerIdle(int delta);
+    void startFileSizeChecking();
+    void fileSizeCheckingThread();
+    void stopFileSizeChecking();
+    void publish(float progress);
+    void publishTaskProgress(const FileTaskPtr &task);
+
+    // Routes (TransferRoutes.cpp).
+    bool transferFromLocalToLocal(const QUrl &item, const QUrl &destDir, const FileTaskPtr &task);
+    bool transferFromLocalToWebDAV(const QUrl &item, const QUrl &destDir, const FileTaskPtr &task);
+    bool transferFromWebDAVToWebDAV(const QUrl &item, const QUrl &destDir, const FileTaskPtr &task);
+    bool transferFromWebDAVToLocal(const QUrl &item, const QUrl &destDir, const FileTaskPtr &task);
+    // Go ahead (nothing there, or replacing allowed), and whether something is there to replace.
+    bool checkDestinationFileExists(const QUrl &target, bool *exists = nullptr);
+    void popupConfirmationDialog(const QString &text);
+    void alertViewClickedButtonAtIndex(int tag, int buttonIndex);
+    bool createWebDAVFolder(const QUrl &folder);
+    // After a NO from the existence check: true when the item was skipped by the user's answer.
+    bool skipRule(const FileTaskPtr &task);
+    bool uploadFile(const QString &localPath, const QUrl &target, bool replace, const FileTaskPtr &task,
+        qint64 start, bool halfWeight);
+    bool downloadFile(const QUrl &item, qint64 expectedSize, const QString &localPath,
+        const FileTaskPtr &task, qint64 start, bool halfWeight);
+    bool serverSideCopy(const QUrl &item, const QUrl &target, bool folder, bool replace, qint64 size,
+        const FileTaskPtr &task);
+    bool transferLocalFolderChildren(const QString &folderPath, const QUrl &item, const QUrl &target,
+        const FileTaskPtr &task, bool *skipped);
+    ReaderLink &link();
+
+    std::unique_ptr<QObject> m_context; // answers of alerts and notifications; main thread
+    FileTaskPtr m_currentTask;
+    QList<FileTaskPtr> m_dlQueue; // under m_locker
+    FileTaskPtr m_transferredTask; // under m_locker
+    mutable std::mutex m_locker;
+    std::thread m_worker;
+    std::atomic<bool> m_transferring {false};
+    std::atomic<bool> m_transferCancelled {false};
+    std::atomic<int> m_overwrite {OverwriteAsk};
+    std::atomic<bool> m_waitForConfirming {false};
+    std::atomic<int> m_timerIdleCount {0};
+    std::atomic<int> m_skippedInRun {0}; // skips so far; folder routes compare counts
+    bool m_lastCheckSkipped = false; // the latest existence check said skip; worker only
+
+    std::thread m_sizeThread;
+    std::atomic<bool> m_fileSizeChecking {false};
+    std::atomic<bool> m_stopSizeChecking {false};
+    mutable std::mutex m_checkingLock;
+    QUrl m_fileNameForChecking; // under m_checkingLock
+    std::atomic<quint64> m_totalSizeOfVerifyingFile {0};
+
+    std::mutex m_putLock;
+    HTTPPut *m_runningPut = nullptr; // under m_putLock
+
+    // Worker-thread network state, created and destroyed by the worker.
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+    std::unique_ptr<ReaderLink> m_link;
+    ServerSync m_serverSync;
+};

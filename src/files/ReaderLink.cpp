@@ -1,0 +1,131 @@
+#include "files/ReaderLink.h"
+
+#include "Shared/HTTP/FileItemParser.h"
+#include "Shared/HTTP/NetworkLimits.h"
+#include "Shared/HTTP/WebDAVClient.h"
+#include "Shared/Setting/Setting.h"
+
+ReaderLink::ReaderLink(QNetworkAccessManager *manager, const std::atomic<bool> *cancelFlag)
+    : m_manager(manager), m_cancelFlag(cancelFlag)
+{ }
+
+ServerItemPtr ReaderLink::serverForHost(const QString &host)
+{
+    Setting *setting = Setting::sharedInstance();
+    const auto matches = [&host](const ServerItemPtr &server) {
+        return server &&
+            (server->ip.compare(host, Qt::CaseInsensitive) == 0 ||
+                (server->ip.isEmpty() && server->name.compare(host, Qt::CaseInsensitive) == 0));
+    };
+    if (const ServerItemPtr current = setting->serverItem(); matches(current))
+        return current;
+    for (const ServerItemPtr &server : std::as_const(setting->cloudServers)) {
+        if (matches(server) && !server->host.isEmpty())
+            return std::make_shared<ServerItem>(*server);
+    }
+    auto other = std::make_shared<ServerItem>();
+    other->ip = host;
+    other->name = host;
+    other->host = QStringLiteral("http://%1:8080").arg(host);
+    return other;
+}
+
+QUrl ReaderLink::requestUrl(const QUrl &item, bool folder)
+{
+    if (item.scheme() != QLatin1String("webdav"))
+        return {};
+    const ServerItemPtr server = serverForHost(item.host());
+    return requestUrlForItem(item, server.get(), folder);
+}
+
+std::unique_ptr<WebDAVClientConnection> ReaderLink::send(
+    const WebDAVRequest &request, const QString &host, bool cancellable)
+{
+    auto connection = std::make_unique<WebDAVClientConnection>(request, serverForHost(host), m_manager);
+    if (cancellable)
+        connection->setCancelFlag(m_cancelFlag);
+    connection->waitForFinished();
+    return connection;
+}
+
+ReaderLink::Lookup ReaderLink::lookup(const QUrl &item, FileItemPtr *entry)
+{
+    const QUrl url = requestUrl(item, isFolderUrl(item));
+    if (!url.isValid())
+        return Lookup::Failed;
+    const auto connection = send(WebDAVRequest::PropfindItem(url), item.host());
+    if (connection->finished() && connection->responseStatusCode() == 404)
+        return Lookup::Missing;
+    if (!connection->succeeded())
+        return Lookup::Failed;
+    const auto parser = FileItemParser::parse(connection->responseData(), nullptr, url);
+    if (!parser || parser->hasError() || parser->items().size() != 1)
+        return Lookup::Failed;
+    if (entry)
+        *entry = parser->items().first();
+    return Lookup::Found;
+}
+
+bool ReaderLink::list(const QUrl &folder, FileItemList &children)
+{
+    const QUrl url = requestUrl(folder, true);
+    if (!url.isValid())
+        return false;
+    auto connection = std::make_unique<WebDAVClientConnection>(
+        WebDAVRequest::PropfindListing(url), serverForHost(folder.host()), m_manager);
+    connection->setCancelFlag(m_cancelFlag);
+    connection->waitForFinished(NetworkLimits::listingTimeout());
+    if (!connection->succeeded())
+        return false;
+    const auto parser = FileItemParser::parse(connection->responseData(), nullptr, url);
+    if (!parser || parser->hasError())
+        return false;
+    for (const FileItemPtr &item : parser->items()) {
+        // The folder itself comes back as "."; every other name must stay one entry of the folder.
+        if (item && WebDAVClient::isUsableName(item->name))
+            children.append(item);
+    }
+    return true;
+}
+
+bool ReaderLink::remove(const QUrl &item)
+{
+    const bool folder = isFolderUrl(item);
+    const QUrl url = requestUrl(item, folder);
+    if (!url.isValid())
+        return false;
+    const auto connection = send(WebDAVRequest::Delete(url, folder), item.host(), false);
+    return connection->succeeded() || (connection->finished() && connection->responseStatusCode() == 404);
+}
+
+bool ReaderLink::copyMove(const QByteArray &verb, const QUrl &from, const QUrl &to, bool overwrite)
+{
+    const bool folder = isFolderUrl(from);
+    const QUrl source = requestUrl(from, folder);
+    const QUrl target = requestUrl(to, folder);
+    if (!source.isValid() || !target.isValid())
+        return false;
+    auto connection = std::make_unique<WebDAVClientConnection>(
+        WebDAVRequest::CopyMove(verb, source, target, folder, overwrite), serverForHost(from.host()),
+        m_manager);
+    connection->setCancelFlag(m_cancelFlag);
+    // The reader answers only when the copy is done: bound by the transfer limit, not the request one.
+    connection->setStallLimit(NetworkLimits::transferStallTimeout());
+    connection->waitForFinished();
+    return connection->succeeded();
+}
+
+bool ReaderLink::makeFolder(const QUrl &folder)
+{
+    const QUrl url = requestUrl(folder, true);
+    if (!url.isValid())
+        return false;
+    const auto connection = send(WebDAVRequest::Mkcol(url), folder.host());
+    if (connection->succeeded())
+        return true;
+    if (connection->finished() && connection->responseStatusCode() == 405) {
+        FileItemPtr entry;
+        return lookup(folder, &entry) == Lookup::Found && entry && entry->isDirectory;
+    }
+    return false;
+}

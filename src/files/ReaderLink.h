@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Shared/HTTP/WebDAVClientConnection.h"
+#include "Shared/HTTP/WebDAVRequest.h"
+#include "Shared/Setting/FileItem.h"
+#include "Shared/Setting/ServerItem.h"
+
+#include <QNetworkAccessManager>
+#include <QUrl>
+#include <atomic>
+#include <memory>
+
+// WebDAV requests of the transfer worker to the reader named by an item URL's host: the current
+// reader or another known one. Every request carries the host's cached credentials and answers its
+// login challenge; a raised cancel flag stops the request itself.
+class ReaderLink
+{
+public:
+    enum class Lookup { Found, Missing, Failed };
+
+    ReaderLink(QNetworkAccessManager *manager, const std::atomic<bool> *cancelFlag);
+
+    // The server record of a host: the current reader, a stored reader, or the reader's default port.
+    static ServerItemPtr serverForHost(const QString &host);
+    static QUrl requestUrl(const QUrl &item, bool folder);
+    static bool isFolderUrl(const QUrl &item) { return item.path().endsWith(QLatin1Char('/')); }
+
+    // Sends and waits (bounded). Without `cancellable` the request ignores the cancel flag, for the
+    // clean-up after a cancellation.
+    std::unique_ptr<WebDAVClientConnection> send(
+        const WebDAVRequest &request, const QString &host, bool cancellable = true);
+    // PROPFIND "Depth: 0". Missing only on a 404; any other failure is Failed.
+    Lookup lookup(const QUrl &item, FileItemPtr *entry = nullptr);
+    // The folder's children with usable names, without the folder itself.
+    bool list(const QUrl &folder, FileItemList &children);
+    // DELETE; a 404 counts as done.
+    bool remove(const QUrl &item);
+    // COPY or MOVE within one reader; true on a 2xx status.
+    bool copyMove(const QByteArray &verb, const QUrl &from, const QUrl &to, bool overwrite);
+    // MKCOL; 201, and 405 on an existing folder, count as success.
+    bool makeFolder(const QUrl &folder);
+
+    QNetworkAccessManager *manager() const { return m_manager; }
+
+private:
+    QNetworkAccessManager *m_manager;
+    const std::atomic<bool> *m_cancelFlag;
+};
