@@ -1,1 +1,286 @@
-#include <gtest/gtest.h>
+#include "TransferTestSupport.h"
+
+#include "Shared/HTTP/NetworkLimits.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QMap>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+using HttpTestSupport::patternData;
+using Reply = ScriptedServer::Reply;
+using Request = ScriptedServer::Request;
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+namespace {
+
+// A reader that keeps its files in memory; `intercept` may answer a request in its place.
+class MemoryReader
+{
+public:
+    using Intercept = std::function<std::optional<Reply>(const Request &, const QByteArray &path)>;
+
+    MemoryReader() : m_server([this](const Request &request) { return handle(request); }) { }
+
+    void put(const QByteArray &path, const QByteArray &data)
+    {
+        std::lock_guard lock(m_mutex);
+        m_files[path] = data;
+    }
+    std::optional<QByteArray> file(const QByteArray &path) const
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_files.contains(path))
+            return std::nullopt;
+        return m_files.value(path);
+    }
+    void setIntercept(Intercept intercept)
+    {
+        std::lock_guard lock(m_mutex);
+        m_intercept = std::move(intercept);
+    }
+    ScriptedServer &server() { return m_server; }
+    // "METHOD /path" of every request received.
+    QStringList log() const
+    {
+        QStringList lines;
+        for (const Request &request : m_server.requests())
+            lines << QString::fromLatin1(
+                request.method + ' ' + QByteArray::fromPercentEncoding(request.target));
+        return lines;
+    }
+
+private:
+    static QByteArray entry(const QByteArray &href, bool folder, qint64 size)
+    {
+        return "<D:response><D:href>" + href + "</D:href><D:propstat><D:prop>" +
+            (folder ? QByteArray("<D:resourcetype><D:collection/></D:resourcetype>")
+                    : QByteArray("<D:resourcetype/>")) +
+            "<D:getcontentlength>" + QByteArray::number(size) +
+            "</D:getcontentlength></D:prop></D:propstat></D:response>";
+    }
+    static Reply multistatus(const QByteArray &entries)
+    {
+        return {ScriptedServer::response(207,
+            R"(<?xml version="1.0" encoding="utf-8"?><D:multistatus xmlns:D="DAV:">)" + entries +
+                "</D:multistatus>",
+            {{"Content-Type", "text/xml"}})};
+    }
+    static Reply status(int code) { return {ScriptedServer::response(code, {})}; }
+
+    Reply handle(const Request &request)
+    {
+        const QByteArray path = QByteArray::fromPercentEncoding(request.target);
+        std::lock_guard lock(m_mutex);
+        if (m_intercept) {
+            if (auto reply = m_intercept(request, path))
+                return *reply;
+        }
+        const QByteArray folder = path.endsWith('/') ? path : path + '/';
+        const bool isFolder = path == "/" ||
+            std::any_of(m_files.keyBegin(), m_files.keyEnd(),
+                [&](const QByteArray &key) { return key.startsWith(folder); });
+        if (request.method == "PROPFIND") {
+            if (m_files.contains(path))
+                return multistatus(entry(request.target, false, m_files.value(path).size()));
+            if (!isFolder)
+                return status(404);
+            QByteArray entries = entry(folder, true, 0);
+            if (request.header("Depth") == "1") {
+                for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
+                    if (it.key().startsWith(folder) && !it.key().mid(folder.size()).contains('/'))
+                        entries += entry(it.key(), false, it.value().size());
+                }
+            }
+            return multistatus(entries);
+        }
+        if (request.method == "GET")
+            return m_files.contains(path) ? Reply {ScriptedServer::response(200, m_files.value(path))}
+                                          : status(404);
+        if (request.method == "PUT") {
+            m_files[path] = request.body;
+            return status(201);
+        }
+        if (request.method == "DELETE")
+            return status(m_files.remove(path) ? 204 : 404);
+        if (request.method == "MOVE" || request.method == "COPY") {
+            const QByteArray destination = QByteArray::fromPercentEncoding(
+                QUrl::fromEncoded(request.header("Destination")).path(QUrl::FullyEncoded).toLatin1());
+            if (!m_files.contains(path))
+                return status(404);
+            const bool existed = m_files.contains(destination);
+            if (existed && request.header("Overwrite") == "F")
+                return status(412);
+            m_files[destination] = m_files.value(path);
+            if (request.method == "MOVE")
+                m_files.remove(path);
+            return status(existed ? 204 : 201);
+        }
+        return status(405);
+    }
+
+    mutable std::mutex m_mutex;
+    QMap<QByteArray, QByteArray> m_files;
+    Intercept m_intercept;
+    ScriptedServer m_server;
+};
+
+} // namespace
+
+class ScriptedRouteTest : public TransferTest
+{
+protected:
+    void SetUp() override
+    {
+        TransferTest::SetUp();
+        ASSERT_TRUE(m_reader.server().isListening());
+        useReader(m_reader.server().baseUrl());
+    }
+
+    QStringList partFiles(const QString &folder) const
+    {
+        return QDir(folder).entryList({QStringLiteral(".*part*")}, QDir::Files | QDir::Hidden);
+    }
+
+    MemoryReader m_reader;
+};
+
+TEST_F(ScriptedRouteTest, FailedOverwriteKeepsTheOldTargetAndTheSource)
+{
+    enum Route { Upload, Download, WithinReader };
+    const struct
+    {
+        const char *label;
+        Route route;
+        QByteArray method; // the request that fails
+        QByteArray onPath;
+        Reply reply;
+        bool checksTarget = true;
+    } cases[] = {
+        {"507 on PUT", Upload, "PUT", {}, {ScriptedServer::response(507, "full")}},
+        {"503 on GET", Download, "GET", "/src/a.bin", {ScriptedServer::response(503, "busy")}},
+        {"COPY refused", WithinReader, "COPY", "/src/a.bin", {ScriptedServer::response(403, "no")}},
+        // The reader accepted the upload, but what it holds afterwards is not the file.
+        {"uploaded size differs", Upload, "PROPFIND", "/dest/a.bin",
+            {ScriptedServer::response(207,
+                R"(<?xml version="1.0"?><D:multistatus xmlns:D="DAV:"><D:response><D:href>/dest/a.bin</D:href>)"
+                "<D:propstat><D:prop><D:resourcetype/><D:getcontentlength>3</D:getcontentlength></D:prop>"
+                "</D:propstat></D:response></D:multistatus>")},
+            false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QByteArray fresh = patternData(5000, 7);
+        const QString localSource = docPath(QStringLiteral("src/a.bin"));
+        const QString localTarget = docPath(QStringLiteral("dest/a.bin"));
+        QDir(docPath(QStringLiteral("src"))).removeRecursively();
+        QDir(docPath(QStringLiteral("dest"))).removeRecursively();
+        m_reader.put("/src/a.bin", fresh);
+        m_reader.put("/dest/a.bin", "old");
+        ASSERT_TRUE(writeFile(localSource, fresh));
+        ASSERT_TRUE(writeFile(localTarget, "old"));
+        m_reader.setIntercept([&c](const Request &request, const QByteArray &path) -> std::optional<Reply> {
+            if (request.method == c.method && (c.onPath.isEmpty() || path == c.onPath))
+                return c.reply;
+            return std::nullopt;
+        });
+        m_answers = {OverwriteOnce};
+        m_alerts.clear();
+
+        QUrl item = itemUrl(QStringLiteral("/src/a.bin"));
+        QUrl dest = itemUrl(QStringLiteral("/dest/"));
+        if (c.route == Upload)
+            item = localUrl(QStringLiteral("src/a.bin"));
+        if (c.route == Download)
+            dest = localUrl(QStringLiteral("dest/"));
+        const FileTaskPtr task = queue({item}, dest, FileTaskActionMove);
+        ASSERT_TRUE(waitIdle());
+        m_reader.setIntercept({});
+
+        EXPECT_EQ(questions().size(), 1);
+        EXPECT_EQ(task->failedItems, 1);
+        EXPECT_EQ(task->state, FileTaskStateDone);
+        if (c.route == Download) {
+            EXPECT_EQ(readFile(localTarget), "old");
+            EXPECT_TRUE(partFiles(docPath(QStringLiteral("dest"))).isEmpty());
+        } else if (c.checksTarget) {
+            EXPECT_EQ(m_reader.file("/dest/a.bin"), QByteArray("old"));
+        }
+        if (c.route == Upload)
+            EXPECT_EQ(readFile(localSource), fresh);
+        else
+            EXPECT_EQ(m_reader.file("/src/a.bin"), fresh);
+        EXPECT_FALSE(m_reader.log().contains(QStringLiteral("DELETE /src/a.bin")));
+        EXPECT_FALSE(m_reader.log().contains(QStringLiteral("DELETE /dest/a.bin")));
+    }
+}
+
+TEST_F(ScriptedRouteTest, CancelDuringTheSecondOfFiveItemsRunsTheNextTask)
+{
+    QList<QUrl> items;
+    for (int i = 1; i <= 5; ++i) {
+        const QByteArray path = "/src/f" + QByteArray::number(i) + ".bin";
+        m_reader.put(path, patternData(4000, i));
+        items << itemUrl(QString::fromLatin1(path));
+    }
+    // The second file's body stops half-way, as a slow reader's would.
+    const QByteArray second = patternData(4000, 2);
+    m_reader.setIntercept([second](const Request &request, const QByteArray &path) -> std::optional<Reply> {
+        if (request.method != "GET" || path != "/src/f2.bin")
+            return std::nullopt;
+        Reply reply {ScriptedServer::response(200, second)};
+        reply.stallAfter = reply.data.size() - 2000;
+        return reply;
+    });
+    ASSERT_TRUE(QDir().mkpath(docPath(QStringLiteral("in"))));
+    ASSERT_TRUE(writeFile(docPath(QStringLiteral("next/n.txt")), "next"));
+    const FileTaskPtr first = queue(items, localUrl(QStringLiteral("in/")));
+    const FileTaskPtr second_task =
+        queue({localUrl(QStringLiteral("next/n.txt"))}, localUrl(QStringLiteral("in/")));
+
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return m_reader.log().contains(QStringLiteral("GET /src/f2.bin")); }, 30000));
+    FileHandle::instance()->setTransferCancelled(true);
+    ASSERT_TRUE(waitIdle());
+
+    EXPECT_EQ(first->state, FileTaskStateCancelled);
+    EXPECT_EQ(second_task->state, FileTaskStateDone);
+    EXPECT_EQ(tree(docPath(QStringLiteral("in"))),
+        (QList<QPair<QString, QByteArray>> {
+            {QStringLiteral("f1.bin"), patternData(4000, 1)}, {QStringLiteral("n.txt"), "next"}}));
+    for (const char *late : {"GET /src/f3.bin", "GET /src/f4.bin", "GET /src/f5.bin"})
+        EXPECT_FALSE(m_reader.log().contains(QString::fromLatin1(late))) << late;
+}
+
+TEST_F(ScriptedRouteTest, ReaderVanishingMidFileFailsWithinTheBoundAndLosesNothing)
+{
+    NetworkLimits::setTransferStallTimeout(std::chrono::milliseconds(300));
+    NetworkLimits::setRequestTimeout(std::chrono::milliseconds(300));
+    const QByteArray data = patternData(20000, 5);
+    m_reader.put("/src/big.bin", data);
+    m_reader.put("/src/small.bin", "small");
+    m_reader.setIntercept([](const Request &request, const QByteArray &path) -> std::optional<Reply> {
+        if (request.method == "GET" && path == "/src/big.bin") {
+            Reply reply {ScriptedServer::response(200, patternData(20000, 5))};
+            reply.stallAfter = 6000;
+            return reply;
+        }
+        return std::nullopt;
+    });
+    ASSERT_TRUE(QDir().mkpath(docPath(QStringLiteral("in"))));
+    const FileTaskPtr task =
+        queue({itemUrl(QStringLiteral("/src/big.bin")), itemUrl(QStringLiteral("/src/small.bin"))},
+            localUrl(QStringLiteral("in/")), FileTaskActionMove);
+    ASSERT_TRUE(waitIdle());
+
+    EXPECT_EQ(task->failedItems, 1);
+    EXPECT_EQ(m_reader.file("/src/big.bin"), data);
+    EXPECT_FALSE(m_reader.log().contains(QStringLiteral("DELETE /src/big.bin")));
+    // The next item still went, and its source went only after it arrived.
+    EXPECT_EQ(tree(docPath(QStringLiteral("in"))),
+        (QList<QPair<QString, QByteArray>> {{QStringLiteral("small.bin"), "small"}}));
+    EXPECT_EQ(m_reader.file("/src/small.bin"), std::nullopt);
+}

@@ -38,4 +38,5 @@ struct CommandEntry
 QList<CommandEntry> deviceCommands();
 QList<CommandEntry> storageCommands();
 QList<CommandEntry> libraryCommands();
+QList<CommandEntry> transferCommands();
 QList<CommandEntry> mediaCommands();

@@ -62,7 +62,7 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QList<CommandEntry> commands =
-        deviceCommands() + storageCommands() + mediaCommands() + libraryCommands();
+        deviceCommands() + storageCommands() + mediaCommands() + libraryCommands() + transferCommands();
     auto usage = [&](const QString &problem) {
         if (!problem.isEmpty())
             err << "readerctl: " << problem << '\n';
