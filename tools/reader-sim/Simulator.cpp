@@ -349,8 +349,13 @@ bool SimulatedReader::startWebDav(QString *error)
         }
         QTcpSocket probe;
         probe.connectToHost(m_options.address, m_global.webdavPort);
-        if (probe.waitForConnected(200))
+        if (probe.waitForConnected(200)) {
+            m_accessLogPath = state + QStringLiteral("/access.log");
+            auto *tail = new QTimer(this);
+            connect(tail, &QTimer::timeout, this, &SimulatedReader::readAccessLog);
+            tail->start(100);
             return true;
+        }
         QThread::msleep(50);
     }
     *error = QStringLiteral("Apache did not come up on %1").arg(listen);
@@ -365,11 +370,38 @@ void SimulatedReader::stopWebDav()
     if (!m_apache->waitForFinished(10000))
         m_apache->kill();
     m_apache->waitForFinished(2000);
+    readAccessLog();
+}
+
+void SimulatedReader::readAccessLog()
+{
+    QFile file(m_accessLogPath);
+    if (m_accessLogPath.isEmpty() || !file.open(QIODevice::ReadOnly) || !file.seek(m_accessLogRead))
+        return;
+    m_accessLogPartial += file.readAll();
+    m_accessLogRead = file.pos();
+    qsizetype end;
+    while ((end = m_accessLogPartial.indexOf('\n')) >= 0) {
+        const QByteArray line = m_accessLogPartial.left(end);
+        m_accessLogPartial.remove(0, end + 1);
+        // "%h %u \"%r\" %>s %b"; a connection that sent no request shows as "-".
+        const qsizetype space = line.indexOf(' ');
+        if (space <= 0 || line.contains(" \"-\" "))
+            continue;
+        m_log.write(QStringLiteral("http"), QHostAddress(QString::fromLatin1(line.left(space))),
+            m_options.address, line.mid(space + 1));
+    }
 }
 
 Simulator::Simulator(SimulatorOptions options, QObject *parent)
     : QObject(parent), m_options(std::move(options))
 { }
+
+Simulator::~Simulator()
+{
+    qDeleteAll(m_readers);
+    m_readers.clear();
+}
 
 bool Simulator::start(QString *error)
 {

@@ -99,6 +99,8 @@ private:
     bool startTls(QString *error);
     bool startWebDav(QString *error);
     void stopWebDav();
+    // Apache's access log lines become this reader's "http" log lines.
+    void readAccessLog();
 
     ReaderOptions m_options;
     const SimulatorOptions &m_global;
@@ -111,6 +113,9 @@ private:
     QSslServer *m_secured = nullptr;
     std::unique_ptr<QProcess> m_apache;
     std::unique_ptr<QTemporaryDir> m_apacheState;
+    QString m_accessLogPath;
+    qint64 m_accessLogRead = 0;
+    QByteArray m_accessLogPartial;
 };
 
 class Simulator : public QObject
@@ -118,6 +123,8 @@ class Simulator : public QObject
     Q_OBJECT
 public:
     explicit Simulator(SimulatorOptions options, QObject *parent = nullptr);
+    // Readers go first: they stop Apache and log through members of this object.
+    ~Simulator() override;
     bool start(QString *error);
 
 private:

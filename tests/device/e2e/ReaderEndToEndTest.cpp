@@ -513,6 +513,13 @@ TEST_F(ReaderEndToEnd, StorageIsServedOverWebDavWithBasicAuthentication)
     EXPECT_TRUE(wrong.out.endsWith(QStringLiteral("\n401"))) << show(wrong);
     const auto good = curl({QStringLiteral("-u"), QStringLiteral("admin:s3cret")});
     EXPECT_EQ(good.out, QStringLiteral("hello reader\n200")) << show(good);
+    // Apache's requests join the simulator's log.
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return logged(QStringLiteral("http"))
+                   .filter(
+                       QStringLiteral("198.18.0.1 -> 198.18.0.2 admin \"GET /usb1/hello.txt HTTP/1.1\" 200"))
+                   .size() == 1;
+    })) << simLog().toStdString();
 }
 
 TEST_F(ReaderEndToEnd, FirmwareImageUploadedToAVolumeIsInstalledAtReboot)
