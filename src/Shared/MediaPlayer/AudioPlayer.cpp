@@ -193,7 +193,8 @@ void AudioPlayer::startSong()
         m_player = m_backendFactory();
         m_player->setEndOfItemHandler([this] { deferForCurrentSong([this] { nextSong(false); }); });
     }
-    m_player->setSource(streamURL(url));
+    const StreamRequest request = streamRequest(url);
+    m_player->setSource(request.url, request.authorization);
     startProgressTimer();
     m_playing = true;
     m_player->play();
@@ -270,7 +271,8 @@ void AudioPlayer::nextSong(bool user)
     if (!user && m_repeatType == RepeatOne) {
         if (m_player) {
             m_loadingTicks = 0;
-            m_player->setSource(streamURL(m_contentURL));
+            const StreamRequest request = streamRequest(m_contentURL);
+            m_player->setSource(request.url, request.authorization);
             m_player->play();
         }
         return;
@@ -485,11 +487,11 @@ void AudioPlayer::deferForCurrentSong(std::function<void()> fn)
         Qt::QueuedConnection);
 }
 
-QUrl AudioPlayer::streamURL(const QUrl &itemUrl)
+AudioPlayer::StreamRequest AudioPlayer::streamRequest(const QUrl &itemUrl)
 {
     if (itemUrl.isLocalFile())
-        return itemUrl;
-    QUrl request = Setting::getWebDAVURL(itemUrl);
+        return {itemUrl, {}};
+    StreamRequest request {Setting::getWebDAVURL(itemUrl), {}};
     if (itemUrl.scheme().compare(QLatin1String("webdav"), Qt::CaseInsensitive) != 0)
         return request;
     const ServerItemPtr server = Setting::sharedInstance()->serverItem();
@@ -498,13 +500,9 @@ QUrl AudioPlayer::streamURL(const QUrl &itemUrl)
     QString readerHost = QUrl(server->host).host();
     if (readerHost.isEmpty())
         readerHost = server->ip.isEmpty() ? server->name : server->ip;
-    // The platform player cannot take request headers, so the credentials ride in the user info,
-    // and only towards the reader itself.
-    if (readerHost.isEmpty() || request.host().compare(readerHost, Qt::CaseInsensitive) != 0)
+    if (readerHost.isEmpty() || request.url.host().compare(readerHost, Qt::CaseInsensitive) != 0)
         return request;
-    if (const auto credential = CredentialCache::lookup(CredentialCache::hostKey(request))) {
-        request.setUserName(credential->user);
-        request.setPassword(credential->password);
-    }
+    if (const auto credential = CredentialCache::lookup(CredentialCache::hostKey(request.url)))
+        request.authorization = CredentialCache::authorizationValue(*credential);
     return request;
 }

@@ -89,9 +89,14 @@ public:
     PlayerBackend *player() const { return m_player.get(); }
     bool progressTimerActive() const { return m_timer && m_timer->isActive(); }
 
-    // The request URL of an item: a reader item carries the cached credentials only when it goes
-    // to the current reader's host.
-    static QUrl streamURL(const QUrl &itemUrl);
+    // The request URL of an item and the "Authorization" value for it: a reader item carries the
+    // cached credentials only when it goes to the current reader's host.
+    struct StreamRequest
+    {
+        QUrl url;
+        QByteArray authorization;
+    };
+    static StreamRequest streamRequest(const QUrl &itemUrl);
     // The shuffle pick of the playlist rule: trunc(r x n x 1000) mod n in single precision.
     static int shuffleIndex(double r, int n);
     // Tests: the pseudo-random numbers in [0, 1) drawn by nextSong and prevSong.

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QTcpServer>
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The tags of one metadata format an item offers (ID3, iTunes, ...); empty texts are absent keys.
 struct PlayerTagSet
@@ -31,7 +35,9 @@ public:
     virtual ~PlayerBackend() = default;
 
     // Replaces the current item with a new one for `url`; playback starts only with play().
-    virtual void setSource(const QUrl &url) = 0;
+    // `authorization` (an "Authorization" header value, or empty) goes with the requests to the
+    // URL's host and never with a redirect elsewhere.
+    virtual void setSource(const QUrl &url, const QByteArray &authorization) = 0;
     virtual void play() = 0;
     virtual void pause() = 0;
     virtual void seek(double seconds) = 0;
@@ -60,3 +66,30 @@ using PlayerBackendFactory = std::function<std::unique_ptr<PlayerBackend>()>;
 
 // The Qt Multimedia player (QMediaPlayer with a QAudioOutput).
 std::unique_ptr<PlayerBackend> createMediaPlayerBackend();
+
+// Serves the platform player on loopback, because it cannot set request headers: a request for a
+// registered URL goes on to its host with the authorization; a redirect to another origin is
+// handed back to the player, so the authorization never follows it. Lives on the main thread.
+class StreamRelay : public QObject
+{
+    Q_OBJECT
+public:
+    explicit StreamRelay(QObject *parent = nullptr);
+    ~StreamRelay() override;
+
+    // A loopback URL standing for `target` (empty when the relay cannot listen).
+    QUrl relayUrl(const QUrl &target, const QByteArray &authorization);
+    void forget(const QUrl &relayUrl);
+
+    struct Entry
+    {
+        QUrl target;
+        QByteArray authorization;
+    };
+    // The entry of a request path "/<token>/<name>", if registered.
+    std::optional<Entry> entryForPath(const QByteArray &path) const;
+
+private:
+    QTcpServer m_server;
+    QHash<QByteArray, Entry> m_entries;
+};

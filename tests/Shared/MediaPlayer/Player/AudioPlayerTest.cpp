@@ -457,19 +457,27 @@ TEST_F(PlayerTest, CredentialsGoOnlyToTheReader)
     CredentialCache::store(QStringLiteral("198.18.0.7"), {QStringLiteral("admin"), QStringLiteral("p@ss:w")});
     CredentialCache::store(QStringLiteral("198.18.0.9"), {QStringLiteral("admin"), QStringLiteral("other")});
 
-    const QUrl reader = AudioPlayer::streamURL(QUrl(QStringLiteral("webdav://198.18.0.7/USB/a%20b.mp3")));
-    EXPECT_EQ(reader.host(), QStringLiteral("198.18.0.7"));
-    EXPECT_EQ(reader.port(), 8080);
-    EXPECT_EQ(reader.userName(), QStringLiteral("admin"));
-    EXPECT_EQ(reader.password(), QStringLiteral("p@ss:w"));
-    EXPECT_EQ(reader.path(), QStringLiteral("/USB/a b.mp3"));
+    const AudioPlayer::StreamRequest reader =
+        AudioPlayer::streamRequest(QUrl(QStringLiteral("webdav://198.18.0.7/USB/a%20b.mp3")));
+    EXPECT_EQ(reader.url, QUrl(QStringLiteral("http://198.18.0.7:8080/USB/a%20b.mp3")));
+    EXPECT_EQ(reader.authorization, "Basic " + QByteArray("admin:p@ss:w").toBase64());
+
+    // The player gets them with the item.
+    player->setItems({QUrl(QStringLiteral("webdav://198.18.0.7/USB/a%20b.mp3"))});
+    player->setPlayingIndex(0);
+    player->play();
+    ASSERT_NE(backend, nullptr);
+    EXPECT_EQ(backend->sources, QList<QUrl>({reader.url}));
+    EXPECT_EQ(backend->authorizations, QList<QByteArray>({reader.authorization}));
 
     const QUrl elsewhere(QStringLiteral("http://198.18.0.9:8080/song.mp3"));
-    EXPECT_EQ(AudioPlayer::streamURL(elsewhere), elsewhere);
+    EXPECT_EQ(AudioPlayer::streamRequest(elsewhere).url, elsewhere);
+    EXPECT_TRUE(AudioPlayer::streamRequest(elsewhere).authorization.isEmpty());
     const QUrl local = QUrl::fromLocalFile(docs + QStringLiteral("/x.mp3"));
-    EXPECT_EQ(AudioPlayer::streamURL(local), local);
+    EXPECT_EQ(AudioPlayer::streamRequest(local).url, local);
+    EXPECT_TRUE(AudioPlayer::streamRequest(local).authorization.isEmpty());
 
     CredentialCache::clear();
-    EXPECT_TRUE(
-        AudioPlayer::streamURL(QUrl(QStringLiteral("webdav://198.18.0.7/USB/a.mp3"))).userInfo().isEmpty());
+    EXPECT_TRUE(AudioPlayer::streamRequest(QUrl(QStringLiteral("webdav://198.18.0.7/USB/a.mp3")))
+                    .authorization.isEmpty());
 }

@@ -2,6 +2,7 @@
 
 #include "Shared/MediaPlayer/MediaCenter.h"
 #include "support/ApacheServer.h"
+#include "support/ScriptedServer.h"
 
 #include <QImage>
 #include <QProcess>
@@ -137,6 +138,42 @@ TEST_F(PlaybackStreamTest, TagsReachTheLibraryArchiveAtOnce)
     EXPECT_TRUE(record->updated());
     EXPECT_EQ(record->title(), QStringLiteral("Archived Tone"));
     EXPECT_NEAR(record->duration(), 1.0, 0.3);
+}
+
+TEST_F(PlaybackStreamTest, RedirectElsewhereNeverCarriesTheCredentials)
+{
+    const QByteArray authorization = "Basic " + QByteArray("admin:s3cret").toBase64();
+    ScriptedServer other(
+        [](const ScriptedServer::Request &) {
+            return ScriptedServer::Reply {
+                ScriptedServer::response(401, {}, {{"WWW-Authenticate", "Basic realm=\"elsewhere\""}})};
+        },
+        QHostAddress(QStringLiteral("127.0.0.2")));
+    ASSERT_TRUE(other.isListening());
+    const QByteArray location = other.baseUrl().toLatin1() + "/song.mp3";
+    ScriptedServer readerServer([&](const ScriptedServer::Request &request) {
+        if (request.header("Authorization") != authorization)
+            return ScriptedServer::Reply {ScriptedServer::response(401, {}, {{"WWW-Authenticate", "Basic"}})};
+        return ScriptedServer::Reply {ScriptedServer::response(302, {}, {{"Location", location}})};
+    });
+    ASSERT_TRUE(readerServer.isListening());
+    auto reader = std::make_shared<ServerItem>();
+    reader->name = reader->ip = QStringLiteral("127.0.0.1");
+    reader->host = readerServer.baseUrl();
+    Setting::sharedInstance()->setServerItem(reader);
+    CredentialCache::store(QStringLiteral("127.0.0.1"), {QStringLiteral("admin"), QStringLiteral("s3cret")});
+
+    player->setItems({QUrl(QStringLiteral("webdav://127.0.0.1/Music/away.mp3"))});
+    player->setPlayingIndex(0);
+    player->play();
+    const bool followed = TestSupport::waitUntil([&] { return other.requestCount() > 0; }, 15000);
+    player->stop();
+    EXPECT_GE(readerServer.requestCount(), 1);
+    EXPECT_EQ(readerServer.requests().value(0).header("Authorization"), authorization);
+    for (const ScriptedServer::Request &request : other.requests())
+        EXPECT_FALSE(request.hasHeader("Authorization"));
+    if (!followed)
+        GTEST_SKIP() << "the platform player did not follow the redirect";
 }
 
 TEST_F(PlaybackStreamTest, UnreachableSongFailsAndAdvances)

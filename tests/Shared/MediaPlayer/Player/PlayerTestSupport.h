@@ -19,9 +19,10 @@
 class FakeBackend : public PlayerBackend
 {
 public:
-    void setSource(const QUrl &url) override
+    void setSource(const QUrl &url, const QByteArray &authorization) override
     {
         sources.append(url);
+        authorizations.append(authorization);
         position = 0;
     }
     void play() override { ++plays; }
@@ -44,6 +45,7 @@ public:
     void finishItem() { notifyEndOfItem(); }
 
     QList<QUrl> sources;
+    QList<QByteArray> authorizations;
     QList<double> seeks;
     int plays = 0;
     int pauses = 0;
