@@ -27,6 +27,12 @@ protected:
 
     void TearDown() override
     {
+        stopSimulators();
+        m_net.reset();
+    }
+
+    void stopSimulators()
+    {
         // A simulator that crashed (or tripped a sanitizer) fails the test.
         for (auto &sim : m_sims) {
             sim->terminate();
@@ -36,7 +42,6 @@ protected:
             EXPECT_EQ(sim->exitCode(), 0);
         }
         m_sims.clear();
-        m_net.reset();
     }
 
     virtual int readerAddresses() const { return 1; }
@@ -188,6 +193,24 @@ TEST_F(ReaderEndToEnd, AbsentReaderThenDetection)
     ASSERT_EQ(found.exitCode, 0) << show(found);
     EXPECT_TRUE(found.out.contains(QStringLiteral("title=Late Reader\n"))) << show(found);
     EXPECT_TRUE(found.out.contains(QStringLiteral("apiLevel=1\n"))) << show(found);
+}
+
+TEST_F(ReaderEndToEnd, LateDiscoveryRepliesMissTheListener)
+{
+    // The listener stops 3 s after the pass began; the probes leave at about 0.1, 0.6 and 1.1 s.
+    struct Case
+    {
+        const char *delayMs;
+        int exitCode;
+    };
+    for (const Case &c : {Case {"500", 0}, Case {"4500", 1}}) {
+        SCOPED_TRACE(c.delayMs);
+        startSimulator(
+            {QStringLiteral("--fault-discovery"), QStringLiteral("--delay-ms"), QLatin1String(c.delayMs)});
+        const auto r = readerctl({QStringLiteral("discover")}, false);
+        EXPECT_EQ(r.exitCode, c.exitCode) << show(r);
+        stopSimulators();
+    }
 }
 
 TEST_F(ReaderEndToEnd, ReaderSilentOnDiscoveryIsNotFound)
