@@ -122,6 +122,10 @@ TEST_F(MprisTest, NextAndPlayPauseDriveThePlayer)
 
 TEST_F(MprisTest, MetadataFollowsTheNowPlayingInformation)
 {
+    const QString identity = dbusSend(service,
+        {QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+            QStringLiteral("string:org.mpris.MediaPlayer2"), QStringLiteral("string:Identity")});
+    EXPECT_TRUE(identity.contains(QLatin1String("Zembrik Wireless"))) << identity.toStdString();
     EXPECT_TRUE(playerProperty(service, "Metadata").contains(QLatin1String("NoTrack")));
     PlayerTagSet tags;
     tags.title = QStringLiteral("Remote Tone");
