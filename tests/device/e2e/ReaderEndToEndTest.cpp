@@ -164,6 +164,23 @@ TEST_F(ReaderEndToEnd, DetectionStartsTheBatteryWatch)
         << simLog().toStdString();
 }
 
+TEST_F(ReaderEndToEnd, ReplyFromOutsideThePhonesSubnetIsIgnored)
+{
+    // The reader answers from 198.18.5.2 on the same link; the phone would accept the datagram
+    // (no reverse-path filter) but it does not come from the Wi-Fi subnet.
+    QString error;
+    ASSERT_TRUE(
+        m_net->shell(TestNetwork::Reader, QStringLiteral("ip addr add 198.18.5.2/24 dev rdzk0"), &error))
+        << error.toStdString();
+    ASSERT_TRUE(m_net->shell(TestNetwork::Phone,
+        QStringLiteral("for f in all wlzk0; do echo 0 > /proc/sys/net/ipv4/conf/$f/rp_filter; done"), &error))
+        << error.toStdString();
+    startSimulator({QStringLiteral("--address"), QStringLiteral("198.18.5.2")});
+    const auto r = readerctl({QStringLiteral("discover")}, false);
+    EXPECT_EQ(r.exitCode, 1) << show(r);
+    EXPECT_EQ(logged(QStringLiteral("udp")).size(), 3) << simLog().toStdString();
+}
+
 TEST_F(ReaderEndToEnd, ConfiguredInterfaceWinsOverTheNameRule)
 {
     // An "en" interface comes first by the name rule, but the reader is not on it.

@@ -36,6 +36,9 @@ public:
     // pair with both ends there; the peer has no address).
     bool addPhoneDeadEnd(const QString &name, const QString &address, QString *error) const;
 
+    // Runs a shell script inside a namespace; false (with its error output) when it fails.
+    bool shell(Side side, const QString &script, QString *error) const;
+
     // Starts `program` inside a namespace; the process dies with the test.
     std::unique_ptr<QProcess> start(Side side, const QString &program, const QStringList &args) const;
     // Runs `program` inside a namespace to its end (killed after `timeoutMs`).
@@ -45,7 +48,6 @@ private:
     TestNetwork() = default;
     static std::unique_ptr<TestNetwork> build(int readerAddresses, bool userNamespace, QString *whyNot);
     QStringList enter(Side side) const;
-    bool shell(Side side, const QString &script, QString *error) const;
 
     bool m_userNamespace = false;
     std::unique_ptr<QProcess> m_phoneHolder;
