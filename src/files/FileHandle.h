@@ -116,6 +116,7 @@ private:
     std::atomic<bool> m_transferCancelled {false};
     std::atomic<int> m_overwrite {OverwriteAsk};
     std::atomic<bool> m_waitForConfirming {false};
+    std::atomic<int> m_questionId {0};
     std::atomic<int> m_timerIdleCount {0};
     std::atomic<int> m_skippedInRun {0}; // skips so far; folder routes compare counts
     bool m_lastCheckSkipped = false; // the latest existence check said skip; worker only

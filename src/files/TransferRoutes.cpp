@@ -174,8 +174,12 @@ bool FileHandle::checkDestinationFileExists(const QUrl &target, bool *exists)
     m_waitForConfirming = false;
     m_overwrite = OverwriteAsk;
     popupConfirmationDialog(display);
-    while (!m_waitForConfirming && !m_transferCancelled)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The worker's own events keep flowing while the user thinks.
+    while (!m_waitForConfirming && !m_transferCancelled) {
+        QEventLoop slice;
+        QTimer::singleShot(50, &slice, &QEventLoop::quit);
+        slice.exec();
+    }
     if (m_transferCancelled)
         return false;
     const int answer = m_overwrite;
@@ -190,11 +194,16 @@ void FileHandle::popupConfirmationDialog(const QString &text)
     const QString name = text.mid(text.lastIndexOf(QLatin1Char('/')) + 1);
     const QString message = localized("File already exists: %@").replace(QLatin1String("%@"), name);
     const QObject *context = m_context.get();
-    runOnMain([this, message, context] {
+    const int question = ++m_questionId;
+    runOnMain([this, message, context, question] {
         const QStringList buttons {localized("Cancel"), localized("Overwrite"), localized("Overwrite all"),
             localized("Skip"), localized("Skip All")};
         AlertPresenter::current()->showConfirmation(OverwriteQuestionTag, localized("Error"), message,
-            buttons, context, [this](int tag, int index) { alertViewClickedButtonAtIndex(tag, index); });
+            buttons, context, [this, question](int tag, int index) {
+                // An alert left open by a cancelled run must not answer a later question.
+                if (question == m_questionId)
+                    alertViewClickedButtonAtIndex(tag, index);
+            });
     });
 }
 
@@ -237,21 +246,23 @@ bool FileHandle::uploadFile(const QString &localPath, const QUrl &target, bool r
     if (!put)
         return false;
     const quint64 size = put->fileSize();
-    const auto counted = [&](quint64 sent) { return start + qint64(halfWeight ? (size + sent) / 2 : sent); };
+    const auto counted = [start, size, halfWeight](
+                             quint64 sent) { return start + qint64(halfWeight ? (size + sent) / 2 : sent); };
     {
         std::lock_guard lock(m_putLock);
         m_runningPut = put.get();
     }
     if (m_transferCancelled)
         put->stop();
-    float lastPublished = getTransferredProgress();
+    // The callback runs on the main thread and may come late: it holds only copies.
+    auto lastPublished = std::make_shared<float>(getTransferredProgress());
     bool ok = put->put(
-        [&](quint64 sent, quint64, bool &stop) {
+        [this, task, counted, lastPublished](quint64 sent, quint64, bool &stop) {
             stop = m_transferCancelled;
             task->transferredSize = counted(sent);
             const float progress = getTransferredProgress();
-            if (progress > lastPublished + 0.001f) {
-                lastPublished = progress;
+            if (progress > *lastPublished + 0.001f) {
+                *lastPublished = progress;
                 publish(progress);
             }
         },
