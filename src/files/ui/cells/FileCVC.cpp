@@ -23,8 +23,8 @@ void drawImage(QPainter *p, const QRectF &box, const Image &image, qreal opacity
     if (image.isNull() || opacity <= 0)
         return;
     const QSizeF size = pointSize(image);
-    const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2,
-        size.width(), size.height());
+    const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(),
+        size.height());
     p->save();
     p->setOpacity(p->opacity() * opacity);
     p->drawImage(target, image.bitmap);
@@ -57,8 +57,7 @@ void drawTwoLines(QPainter *p, const QRectF &rect, const QString &text, const QF
     qreal y = rect.top() + (rect.height() - lineHeight * lines.size()) / 2;
     p->setFont(font);
     for (const QString &line : lines) {
-        p->drawText(
-            QRectF(rect.left(), y, rect.width(), lineHeight), Qt::AlignHCenter | Qt::AlignVCenter, line);
+        p->drawText(QRectF(rect.left(), y, rect.width(), lineHeight), Qt::AlignHCenter | Qt::AlignVCenter, line);
         y += lineHeight;
     }
 }
@@ -247,8 +246,7 @@ FileCVC FileCVCDelegate::cellForIndex(const QModelIndex &index) const
     return cell;
 }
 
-void FileCVCDelegate::paint(
-    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void FileCVCDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -266,9 +264,9 @@ QSize FileCVCDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
 bool FileCVCDelegate::editorEvent(
     QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    if (m_iconMode || m_editing ||
-        (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease &&
-            event->type() != QEvent::MouseButtonDblClick))
+    if (m_iconMode || m_editing || (event->type() != QEvent::MouseButtonPress
+                                       && event->type() != QEvent::MouseButtonRelease
+                                       && event->type() != QEvent::MouseButtonDblClick))
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     auto *mouse = static_cast<QMouseEvent *>(event);
     const FileCVCLayout l = cellForIndex(index).layout(QSizeF(option.rect.size()));

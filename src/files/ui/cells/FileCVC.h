@@ -46,8 +46,8 @@ public:
     // Fills the name, subtitle and image; the thumbnail is read from the media cache.
     void setFileItem(const FileItemPtr &item, const MediaMetadataPtr &metadata);
     // The same with a thumbnail already at hand (nullopt: none cached).
-    void setFileItem(
-        const FileItemPtr &item, const MediaMetadataPtr &metadata, const std::optional<Image> &thumbnail);
+    void setFileItem(const FileItemPtr &item, const MediaMetadataPtr &metadata,
+        const std::optional<Image> &thumbnail);
     void setIcon(const Image &icon) { m_image = icon; }
 
     QString name() const { return m_name; }
@@ -92,8 +92,7 @@ public:
     // The cell for `index` as it would be drawn.
     FileCVC cellForIndex(const QModelIndex &index) const;
 
-    void paint(
-        QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 signals:

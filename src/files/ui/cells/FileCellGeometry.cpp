@@ -2,8 +2,8 @@
 
 namespace FileCellGeometry {
 
-FileCVCLayout tileLayout(
-    const QSizeF &bounds, const QSizeF &iconSize, const QSizeF &checkSize, qreal nameLineHeight, bool editing)
+FileCVCLayout tileLayout(const QSizeF &bounds, const QSizeF &iconSize, const QSizeF &checkSize,
+    qreal nameLineHeight, bool editing)
 {
     FileCVCLayout l;
     const qreal w = bounds.width();
@@ -11,8 +11,8 @@ FileCVCLayout tileLayout(
     const qreal nameHeight = 2 * nameLineHeight;
     l.name = QRectF(4, h - nameHeight, w - 8, nameHeight);
     const qreal above = h - nameHeight;
-    l.icon = QRectF(
-        (w - iconSize.width()) / 2, (above - iconSize.height()) / 2, iconSize.width(), iconSize.height());
+    l.icon = QRectF((w - iconSize.width()) / 2, (above - iconSize.height()) / 2, iconSize.width(),
+        iconSize.height());
     l.check = QRectF(l.icon.right() - checkSize.width(), l.icon.bottom() - checkSize.height(),
         checkSize.width(), checkSize.height());
     l.checkVisible = editing;
@@ -26,8 +26,8 @@ FileCVCLayout rowLayout(const QSizeF &bounds, const QSizeF &checkSize, const QSi
     const qreal w = bounds.width();
     const qreal h = bounds.height();
     const qreal mid = h / 2;
-    l.detail = QRectF(
-        w - 6 - detailSize.width(), (h - detailSize.height()) / 2, detailSize.width(), detailSize.height());
+    l.detail = QRectF(w - 6 - detailSize.width(), (h - detailSize.height()) / 2, detailSize.width(),
+        detailSize.height());
     l.check = QRectF(16, (h - checkSize.height()) / 2, checkSize.width(), checkSize.height());
     const qreal iconX = editing ? l.check.right() + 16 : 16;
     l.icon = QRectF(iconX, (h - RowIconSide) / 2, RowIconSide, RowIconSide);
