@@ -25,13 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap();
     }
 
-    // Fed in pieces the reply must give the same result.
+    // Fed in pieces, the reply must give the same result.
     FileItemParser pieces(nullptr, folder);
     const qsizetype step = 1 + (size > 0 ? data[0] % 61 : 0);
     for (qsizetype offset = 0; offset < reply.size(); offset += step)
         pieces.addData(reply.mid(offset, step));
     pieces.finish();
-    if (pieces.hasError() != whole->hasError() || pieces.items().size() != items.size())
+    if (pieces.hasError() != whole->hasError())
+        __builtin_trap();
+    // A broken encoding is found at different points; only a good reply must match entry by entry.
+    if (whole->hasError())
+        return 0;
+    if (pieces.items().size() != items.size())
         __builtin_trap();
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (pieces.items()[i]->name != items[i]->name || pieces.items()[i]->size != items[i]->size)

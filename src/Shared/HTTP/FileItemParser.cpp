@@ -236,14 +236,16 @@ void FileItemParser::nameEntry(const QString &rawHref)
     const std::optional<QString> decoded = strictPercentDecode(rawPath);
     if (!decoded)
         return;
-    if (withoutFinalSlashes(*decoded) == m_requestedPath) {
-        item.name = QStringLiteral(".");
-        return;
+    QString name = QStringLiteral(".");
+    if (withoutFinalSlashes(*decoded) != m_requestedPath) {
+        // The last component is decoded on its own, so an escaped "/" inside it stays visible.
+        const QString trimmed = withoutFinalSlashes(rawPath);
+        name =
+            strictPercentDecode(trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1)).value_or(QString());
     }
-    // The last component is decoded on its own, so an escaped "/" inside it stays visible.
-    const QString trimmed = withoutFinalSlashes(rawPath);
-    const QString last = trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
-    item.name = strictPercentDecode(last).value_or(QString());
+    // A name that could leave its folder is never set, even on an entry a broken reply leaves open.
+    if (usableName(name, m_currentIsFirst))
+        item.name = name;
 }
 
 void FileItemParser::endResponse()

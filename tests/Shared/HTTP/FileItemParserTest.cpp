@@ -235,6 +235,8 @@ TEST(FileItemParser, MalformedOrTruncatedReplySetsError)
 {
     const QByteArray good =
         multistatus(apacheEntry("/Photos/", true) + apacheEntry("/Photos/a.jpg", false, 1));
+    const QByteArray escapedSlash =
+        multistatus(apacheEntry("/Photos/", true) + apacheEntry("/Photos/a%2Fb", false));
     const struct
     {
         const char *label;
@@ -243,6 +245,7 @@ TEST(FileItemParser, MalformedOrTruncatedReplySetsError)
     } cases[] = {
         {"mismatched tag", good.left(good.indexOf("</D:multistatus>")) + "</D:response></D:multistatus>", 2},
         {"cut in the middle", good.left(good.indexOf("/Photos/a.jpg")), 2},
+        {"cut after an escaped slash", escapedSlash.left(escapedSlash.indexOf("a%2Fb</D:href>") + 14), 2},
         {"not XML", "<html><body>Not Found</body>", 0},
         {"garbage", "\x01\x02 no xml", 0},
     };
@@ -252,6 +255,9 @@ TEST(FileItemParser, MalformedOrTruncatedReplySetsError)
         ASSERT_TRUE(parser);
         EXPECT_TRUE(parser->hasError());
         EXPECT_EQ(parser->items().size(), c.entriesKept);
+        // An entry left open keeps no name that could leave the folder.
+        for (const auto &item : parser->items())
+            EXPECT_FALSE(item->name.contains(QLatin1Char('/')));
     }
 
     // Fed in small pieces, the same complete reply parses as a whole one does.
