@@ -1,0 +1,150 @@
+#include "files/ui/explorer/ExplorerRules.h"
+
+#include "Shared/Setting/Setting.h"
+#include "files/ui/cells/FileCVC.h"
+#include "platform/Localization.h"
+#include "platform/ui/Popover.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace ExplorerRules {
+
+int listRowWidth(int gridWidth)
+{
+    if (gridWidth > 1000)
+        return gridWidth / 3;
+    if (gridWidth > 600)
+        return gridWidth / 2;
+    return gridWidth;
+}
+
+QSize itemSize(bool gridMode, int gridWidth)
+{
+    if (gridMode)
+        return FileCVC::defaultItemSize();
+    return {listRowWidth(gridWidth), 44};
+}
+
+bool isUnchangedListing(const FileItemList &shown, const FileItemList &fresh)
+{
+    if (shown.size() != fresh.size())
+        return false;
+    QSet<QString> files;
+    QSet<QString> folders;
+    for (const FileItemPtr &item : fresh)
+        (item->isDirectory ? folders : files).insert(item->name);
+    return std::all_of(shown.cbegin(), shown.cend(),
+        [&](const FileItemPtr &item) { return (item->isDirectory ? folders : files).contains(item->name); });
+}
+
+int nextSortType(int current, int entry)
+{
+    if (entry < 0 || entry > 3)
+        return -1;
+    const int base = FileSortNameAscending + 2 * entry;
+    return current == base ? base + 1 : base;
+}
+
+bool filenameIsValid(const QString &name)
+{
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    return std::none_of(name.cbegin(), name.cend(), [](QChar c) { return forbidden.contains(c); });
+}
+
+QString invalidFilenameMessage()
+{
+    return localized("A filename cannot contain any of the following characters:\r\n  \\ / : * ? \" < > |");
+}
+
+QString trimmedName(const QString &name)
+{
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype start = 0;
+    qsizetype end = name.size();
+    while (start < end && blank(name.at(start)))
+        ++start;
+    while (end > start && blank(name.at(end - 1)))
+        --end;
+    return name.mid(start, end - start);
+}
+
+QList<ShareEntry> shareEntries(const FileItemList &selection)
+{
+    QList<ShareEntry> entries;
+    if (selection.isEmpty())
+        return entries;
+    if (selection.size() == 1) {
+        const FileItemPtr &item = selection.first();
+        const int type = item->isDirectory ? 0 : Setting::detectFileType(item->name);
+        if (type == FileTypePhoto)
+            entries << ShareEntry::Facebook << ShareEntry::Twitter;
+        entries << ShareEntry::OpenIn;
+        if (type >= FileTypeMusic && type <= FileTypeOtherVideo)
+            entries << ShareEntry::CopyURL << ShareEntry::PlayInVLC;
+    }
+    if (selection.size() <= 6)
+        entries << ShareEntry::Email;
+    const bool allPictures = std::all_of(selection.cbegin(), selection.cend(), [](const FileItemPtr &item) {
+        const int type = Setting::detectFileType(item->name);
+        return !item->isDirectory && (type == FileTypeVideo || type == FileTypePhoto);
+    });
+    if (allPictures)
+        entries << ShareEntry::CameraRoll;
+    return entries;
+}
+
+QString shareEntryTitle(ShareEntry entry)
+{
+    switch (entry) {
+    case ShareEntry::Facebook:
+        return localized("Facebook");
+    case ShareEntry::Twitter:
+        return localized("Twitter");
+    case ShareEntry::OpenIn:
+        return localized("Open in");
+    case ShareEntry::CopyURL:
+        return localized("Copy URL");
+    case ShareEntry::PlayInVLC:
+        return localized("Play in VLC");
+    case ShareEntry::Email:
+        return localized("Email");
+    case ShareEntry::CameraRoll:
+        return localized("Camera Roll");
+    }
+    return {};
+}
+
+PopoverArrow infoPopoverArrow(const QRect &cell, const QSize &view, const QSize &popover)
+{
+    if (cell.y() + cell.height() + popover.height() < view.height())
+        return PopoverArrow::Up;
+    if (cell.y() - popover.height() > 0)
+        return PopoverArrow::Down;
+    if (cell.x() + cell.width() + popover.width() < view.width())
+        return PopoverArrow::Left;
+    return PopoverArrow::Right;
+}
+
+QStringList searchScopeTitles(int storageType)
+{
+    QString storage;
+    if (storageType == StorageTypeOffline)
+        storage = localized("Offline Files");
+    else if (storageType == StorageTypeSD)
+        storage = localized("SD Card");
+    else
+        storage = localized("USB Drive");
+    return {localized("This folder"), storage, localized("All")};
+}
+
+void sortItems(FileItemList &items)
+{
+    const int sortType = Setting::sharedInstance()->fileSortType;
+    std::stable_sort(items.begin(), items.end(),
+        [sortType](const FileItemPtr &a, const FileItemPtr &b) { return a->compare(*b, sortType) < 0; });
+}
+
+} // namespace ExplorerRules

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Shared/Setting/FileItem.h"
+
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+enum class PopoverArrow;
+
+// The explorer's decisions that need no widget: geometry, the listing comparison, the sort toggle,
+// the name rule and which share entries a selection offers.
+namespace ExplorerRules {
+
+// The list row width for a grid of `gridWidth` points (half above 600, a third above 1000).
+int listRowWidth(int gridWidth);
+// The size of one cell: the tile in grid mode, else a 44-point row.
+QSize itemSize(bool gridMode, int gridWidth);
+
+// True when `fresh` has as many entries as `shown` and every shown entry has one of the same name
+// and folder flag in it; order, sizes and dates do not count.
+bool isUnchangedListing(const FileItemList &shown, const FileItemList &fresh);
+
+// The sort code after choosing menu entry `entry` (0 name, 1 size, 2 date, 3 type) under `current`:
+// the same entry again toggles the direction, another one starts ascending. -1 for other entries.
+int nextSortType(int current, int entry);
+
+// Folder and file names: none of \ / : * ? " < > | and neither "." nor "..". Empty is allowed (and
+// creates nothing).
+bool filenameIsValid(const QString &name);
+QString invalidFilenameMessage();
+// Spaces and tabs off both ends.
+QString trimmedName(const QString &name);
+
+// The share menu entries for a selection, in menu order.
+enum class ShareEntry { Facebook, Twitter, OpenIn, CopyURL, PlayInVLC, Email, CameraRoll };
+QList<ShareEntry> shareEntries(const FileItemList &selection);
+QString shareEntryTitle(ShareEntry entry);
+
+// Where an information popover of `popover` size goes for a cell at `cell` in a view of `view`.
+PopoverArrow infoPopoverArrow(const QRect &cell, const QSize &view, const QSize &popover);
+
+// The search header's scope titles for the folder's storage type.
+QStringList searchScopeTitles(int storageType);
+
+// Sorts by the current sort code, keeping the order of equal entries.
+void sortItems(FileItemList &items);
+
+} // namespace ExplorerRules

@@ -1,0 +1,122 @@
+#include "files/ui/explorer/NewFileExplorerVC.h"
+
+#include "Shared/MediaPlayer/AudioPlayer.h"
+#include "Shared/Setting/Setting.h"
+#include "Shared/Setting/ui/ImageNamed.h"
+#include "files/ui/explorer/ExplorerCallPoints.h"
+#include "files/ui/explorer/NewFileExplorerView.h"
+#include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/NavigationController.h"
+
+#include <QVBoxLayout>
+
+namespace {
+const QString sideBarName = QStringLiteral("SideBarViewActionNotification");
+const QString mediaCachedName = QStringLiteral("MediaCachedNotification");
+const QString refreshName = QStringLiteral("RefreshContentOfDirectoryNotification");
+const QString transferName = QStringLiteral("FileStartTransferringNotification");
+const QString openInName = QStringLiteral("FileOpenInNotification");
+} // namespace
+
+NewFileExplorerVC::NewFileExplorerVC(QWidget *parent)
+    : ViewController(parent), m_fileExplorerView(new NewFileExplorerView(this))
+{
+    m_fileExplorerView->setViewController(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_fileExplorerView);
+}
+
+NewFileExplorerVC::~NewFileExplorerVC()
+{
+    NotificationCenter::defaultCenter()->removeObserver(this);
+    NotificationCenter::defaultCenter()->removeObserver(m_fileExplorerView);
+}
+
+QUrl NewFileExplorerVC::url() const
+{
+    return m_fileExplorerView->url();
+}
+
+void NewFileExplorerVC::setUrl(const QUrl &url)
+{
+    m_fileExplorerView->setUrl(url);
+}
+
+void NewFileExplorerVC::openIncomingURL(const QUrl &fileUrl)
+{
+    m_fileExplorerView->openIncomingURL(fileUrl);
+}
+
+void NewFileExplorerVC::viewDidLoad()
+{
+    m_fileExplorerView->reload();
+}
+
+void NewFileExplorerVC::viewWillAppear(bool animated)
+{
+    Q_UNUSED(animated);
+    m_fileExplorerView->updateData();
+    m_fileExplorerView->reload();
+    NotificationCenter *center = NotificationCenter::defaultCenter();
+    NewFileExplorerView *view = m_fileExplorerView;
+    center->addObserver(
+        this, sideBarName, [this](const QVariant &object) { sideBarActionChanged(object.toInt()); });
+    center->addObserver(
+        view, mediaCachedName, [view](const QVariant &object) { view->mediaCached(object.toUrl()); });
+    // Whatever folder the notification names: the visible explorer re-lists its own.
+    center->addObserver(view, refreshName, [view](const QVariant &) { view->reload(); });
+    center->addObserver(view, transferName, [view](const QVariant &) { view->fileStartTransferring(); });
+    center->addObserver(
+        view, openInName, [view](const QVariant &object) { view->fileOpenIn(object.toUrl()); });
+    updateRightBarButtons();
+}
+
+void NewFileExplorerVC::viewWillDisappear(bool animated)
+{
+    Q_UNUSED(animated);
+    NotificationCenter *center = NotificationCenter::defaultCenter();
+    center->removeObserver(this, sideBarName);
+    for (const QString &name : {mediaCachedName, refreshName, transferName, openInName})
+        center->removeObserver(m_fileExplorerView, name);
+}
+
+void NewFileExplorerVC::updateRightBarButtons()
+{
+    QList<BarButtonItem *> items {new BarButtonItem(
+        iconNamed(QStringLiteral("tool_more")), [this] { showSideBar(); }, this)};
+    items.first()->setObjectName(QStringLiteral("tool_more"));
+    AudioPlayer *player = AudioPlayer::sharedPlayer();
+    if (player->playing() && !player->paused() && !Setting::sharedInstance()->resumeMusic)
+        items << new BarButtonItem(
+            localized("Now Playing"), [this] { activeMusicPlayer(); }, this);
+    for (BarButtonItem *old : rightBarButtonItems())
+        old->deleteLater();
+    setRightBarButtonItems(items);
+}
+
+void NewFileExplorerVC::showSideBar()
+{
+    if (const auto &hook = ExplorerCallPoints::current().showSideBar)
+        hook(this);
+}
+
+void NewFileExplorerVC::activeMusicPlayer()
+{
+    if (const auto &hook = ExplorerCallPoints::current().showNowPlaying)
+        hook(this);
+}
+
+void NewFileExplorerVC::sideBarActionChanged(int action)
+{
+    if (action == 1) {
+        if (navigationController())
+            navigationController()->popToRootViewController(true);
+        return;
+    }
+    if (action == 0 || (action >= 2 && action <= 5)) {
+        if (const auto &hook = ExplorerCallPoints::current().sideBarAction)
+            hook(this, action);
+    }
+}

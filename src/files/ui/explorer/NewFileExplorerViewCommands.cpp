@@ -1,0 +1,564 @@
+// The explorer's touches, toolbar commands, opening of entries and search answers.
+#include "Shared/HTTP/WebDAVClient.h"
+#include "Shared/MediaPlayer/AudioPlayer.h"
+#include "Shared/MediaPlayer/MediaCenter.h"
+#include "Shared/Setting/ActionSheetBuilder.h"
+#include "Shared/Setting/Setting.h"
+#include "files/FileHandle.h"
+#include "files/FileTask.h"
+#include "files/ui/explorer/ExplorerCallPoints.h"
+#include "files/ui/explorer/ExplorerRules.h"
+#include "files/ui/explorer/FileExplorerModel.h"
+#include "files/ui/explorer/NewFileExplorerVC.h"
+#include "files/ui/explorer/NewFileExplorerView.h"
+#include "platform/Alerts.h"
+#include "platform/Localization.h"
+#include "platform/MainThread.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/Toolbar.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
+#include <thread>
+
+namespace {
+
+constexpr int NewFolderAlertTag = 100;
+
+bool isDocumentType(int type)
+{
+    return type >= FileTypePDF && type <= FileTypeWebPage;
+}
+
+QString lastComponent(const QString &name)
+{
+    QString trimmed = name;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? trimmed : trimmed.mid(slash + 1);
+}
+
+void pushExplorer(NewFileExplorerVC *from, const QUrl &url, const QString &title)
+{
+    if (!from || !from->navigationController())
+        return;
+    auto *next = new NewFileExplorerVC;
+    next->setUrl(url);
+    next->setTitle(title);
+    from->navigationController()->pushViewController(next, true);
+}
+
+} // namespace
+
+void NewFileExplorerView::tapped(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    if (m_editingMode)
+        toggleSelection(index.row());
+    else
+        selectFileItemAtIndexPath(index.row());
+}
+
+void NewFileExplorerView::selectFileItemAtIndexPath(int row)
+{
+    const FileItemPtr item = m_model->itemAt(row);
+    if (!item)
+        return;
+    if (item->isDirectory) {
+        pushExplorer(m_viewController, fullUrl(item), lastComponent(item->name));
+        return;
+    }
+    const int type = Setting::detectFileType(item->name);
+    QList<QUrl> list;
+    int position = 0;
+    for (const FileItemPtr &entry : m_model->items()) {
+        if (entry->isDirectory || Setting::detectFileType(entry->name) != type)
+            continue;
+        if (entry == item)
+            position = int(list.size());
+        list << fullUrl(entry);
+    }
+    if (type == FileTypeMusic || type == FileTypeVideo || type == FileTypePhoto || isDocumentType(type))
+        openFileList(list, position, type, fullUrl(item));
+    else
+        showFileInfoForIndexPath(row);
+}
+
+void NewFileExplorerView::openFileList(const QList<QUrl> &urls, int index, int fileType, const QUrl &tapped)
+{
+    const ExplorerCallPoints &hooks = ExplorerCallPoints::current();
+    Setting *setting = Setting::sharedInstance();
+    NewFileExplorerVC *from = m_viewController;
+    switch (fileType) {
+    case FileTypeMusic: {
+        setting->stopProcessingMedia = true;
+        AudioPlayer *player = AudioPlayer::sharedPlayer();
+        player->setItems(urls);
+        player->setPlayingIndex(index);
+        player->play();
+        if (hooks.openMusicPlayer)
+            hooks.openMusicPlayer(from);
+        return;
+    }
+    case FileTypeVideo: {
+        AudioPlayer *player = AudioPlayer::sharedPlayer();
+        setting->resumeMusic = player->playing() && !player->paused();
+        setting->stopProcessingMedia = true;
+        if (player->playing())
+            player->pause();
+        else
+            player->stop();
+        setting->playingVideo = true;
+        QList<QUrl> subtitles;
+        for (const FileItemPtr &entry : m_model->items()) {
+            if (!entry->isDirectory && Setting::detectFileType(entry->name) == FileTypeSubtitle)
+                subtitles << fullUrl(entry);
+        }
+        if (hooks.openVideoPlayer)
+            hooks.openVideoPlayer(from, urls, index, subtitles);
+        return;
+    }
+    case FileTypePhoto:
+        if (hooks.openPhotoViewer)
+            hooks.openPhotoViewer(from, urls, index);
+        return;
+    default:
+        if (isDocumentType(fileType) && hooks.openDocument)
+            hooks.openDocument(from, tapped, QFileInfo(tapped.path()).completeBaseName());
+        return;
+    }
+}
+
+void NewFileExplorerView::showFileInfoForIndexPath(int row)
+{
+    const FileItemPtr item = m_model->itemAt(row);
+    if (!item)
+        return;
+    const QRect cell =
+        m_gridView->visualRect(m_model->index(row)).translated(m_gridView->geometry().topLeft());
+    const PopoverArrow arrow = ExplorerRules::infoPopoverArrow(cell, size(), QSize(320, 420));
+    if (const auto &hook = ExplorerCallPoints::current().showFileInfo)
+        hook(m_viewController, fullUrl(item), this, cell, int(arrow));
+}
+
+void NewFileExplorerView::edit()
+{
+    m_editingMode = true;
+    m_selectedItems.clear();
+    if (m_viewController) {
+        m_viewController->setHidesBackButton(true);
+        m_viewController->setLeftBarButtonItem(new BarButtonItem(
+            localized("Select All"), [this] { selectAll(); }, m_viewController));
+    }
+    setEditMode(true);
+}
+
+void NewFileExplorerView::cancel()
+{
+    if (!m_editingMode)
+        return;
+    m_editingMode = false;
+    m_selectedItems.clear();
+    if (m_viewController) {
+        m_viewController->setLeftBarButtonItem(nullptr);
+        m_viewController->setHidesBackButton(false);
+    }
+    setEditMode(false);
+}
+
+void NewFileExplorerView::toggleSelection(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    if (!m_selectedItems.removeOne(row))
+        m_selectedItems << row;
+    updateSelectAllButtonState();
+    updateSelectedItemState();
+    m_model->setChecked(m_selectedItems);
+    m_model->refreshRow(row);
+}
+
+void NewFileExplorerView::selectAll()
+{
+    const int count = m_model->rowCount();
+    const bool selectEvery = m_selectedItems.size() < count;
+    m_selectedItems.clear();
+    if (selectEvery) {
+        for (int row = 0; row < count; ++row)
+            m_selectedItems << row;
+    }
+    updateSelectAllButtonState();
+    updateSelectedItemState();
+    m_model->setChecked(m_selectedItems);
+    m_model->refreshAll();
+}
+
+void NewFileExplorerView::updateSelectAllButtonState()
+{
+    BarButtonItem *button = m_viewController ? m_viewController->leftBarButtonItem() : nullptr;
+    if (!button)
+        return;
+    button->setTitle(
+        m_selectedItems.size() == m_model->rowCount() ? localized("Deselect all") : localized("Select all"));
+}
+
+void NewFileExplorerView::switchViewMode()
+{
+    Setting *setting = Setting::sharedInstance();
+    setting->isGridMode = !setting->isGridMode;
+    setEditMode(m_editingMode);
+    updateData();
+}
+
+void NewFileExplorerView::sort()
+{
+    ActionSheetBuilder *builder = ActionSheetBuilder::builder();
+    const ActionItemList entries {ActionItem::actionItem(localized("Name"), nullptr, {}),
+        ActionItem::actionItem(localized("Size"), nullptr, {}),
+        ActionItem::actionItem(localized("Date"), nullptr, {}),
+        ActionItem::actionItem(localized("Type"), nullptr, {})};
+    builder->setActionSheetBuilderDelegate(this);
+    builder->presentActionSheetFromAnchor(m_sortButton, {}, entries, localized("Sort"));
+}
+
+void NewFileExplorerView::didSelectActionItem(const ActionItemPtr &item, int index)
+{
+    Q_UNUSED(item);
+    Setting *setting = Setting::sharedInstance();
+    const int code = ExplorerRules::nextSortType(setting->fileSortType, index);
+    if (code < 0)
+        return;
+    setting->fileSortType = code;
+    FileItemList sorted = m_model->items();
+    ExplorerRules::sortItems(sorted);
+    m_model->setItems(sorted);
+}
+
+bool NewFileExplorerView::filenameIsValid(const QString &name)
+{
+    return ExplorerRules::filenameIsValid(name);
+}
+
+void NewFileExplorerView::newFolder()
+{
+    AlertPresenter::current()->showTextInput(NewFolderAlertTag, localized("New Folder"),
+        localized("Enter a name for this folder"), {}, false, {localized("Cancel"), localized("Save")}, this,
+        [this](int tag, int button, const QString &text) {
+            if (tag == NewFolderAlertTag && button != 0)
+                createFolderFromInput(text);
+        });
+}
+
+void NewFileExplorerView::createFolderFromInput(const QString &text)
+{
+    const QString name = ExplorerRules::trimmedName(text);
+    if (!filenameIsValid(name)) {
+        AlertPresenter::current()->showMessage(ExplorerRules::invalidFilenameMessage(), localized("Error"));
+        return;
+    }
+    for (const FileItemPtr &item : m_model->items()) {
+        if (item->name == name) {
+            Setting::showMessage(localized("That folder already exists."), localized("Warning"));
+            return;
+        }
+    }
+    if (name.isEmpty())
+        return;
+    auto folder = FileItem::itemWithName(name);
+    folder->isDirectory = true;
+    folder->filetype = FileTypeFolder;
+    folder->date = QDateTime::currentDateTime();
+    const QUrl target = fullUrl(folder);
+    QPointer<NewFileExplorerView> guard(this);
+    std::thread([target, folder, guard] {
+        bool created = false;
+        if (target.isLocalFile()) {
+            created = QDir().mkpath(target.toLocalFile());
+        } else {
+            WebDAVClient client;
+            created = client.createDirectory(target);
+        }
+        if (!created)
+            return;
+        runOnMain([guard, folder] {
+            if (guard)
+                guard->updateInsertedStateForFileItem(folder);
+        });
+    }).detach();
+}
+
+void NewFileExplorerView::updateInsertedStateForFileItem(const FileItemPtr &item)
+{
+    FileItemList sorted = m_model->items();
+    sorted << item;
+    ExplorerRules::sortItems(sorted);
+    FileItemList rest = sorted;
+    rest.removeOne(item);
+    if (rest == m_model->items()) {
+        const int row = int(sorted.indexOf(item));
+        // Rows at or after the new one move down by one.
+        for (int &selected : m_selectedItems) {
+            if (selected >= row)
+                ++selected;
+        }
+        m_model->setChecked(m_selectedItems);
+        m_model->insertItem(row, item);
+    } else {
+        m_selectedItems.clear();
+        m_model->setChecked(m_selectedItems);
+        m_model->setItems(sorted);
+        updateSelectedItemState();
+    }
+}
+
+FileItemList NewFileExplorerView::selectedEntries() const
+{
+    FileItemList entries;
+    for (int row : m_selectedItems) {
+        if (const FileItemPtr item = m_model->itemAt(row))
+            entries << item;
+    }
+    return entries;
+}
+
+QList<QUrl> NewFileExplorerView::selectedUrls() const
+{
+    QList<QUrl> urls;
+    for (const FileItemPtr &item : selectedEntries())
+        urls << fullUrl(item);
+    return urls;
+}
+
+void NewFileExplorerView::trash()
+{
+    ActionSheetBuilder *builder = ActionSheetBuilder::builder();
+    builder->setActionSheetBuilderDelegate(nullptr);
+    builder->presentActionSheetFromAnchor(m_footer, {},
+        {ActionItem::actionItem(localized("Delete"), this, &NewFileExplorerView::confimDelete, true)},
+        localized("Are you sure?"));
+}
+
+void NewFileExplorerView::confimDelete(QObject *anchor)
+{
+    Q_UNUSED(anchor);
+    const FileItemList entries = selectedEntries();
+    const QList<QUrl> urls = selectedUrls();
+    QPointer<NewFileExplorerView> guard(this);
+    std::thread([entries, urls, guard] {
+        FileItemList deleted;
+        QList<QUrl> deletedUrls;
+        WebDAVClient client;
+        for (qsizetype i = 0; i < urls.size(); ++i) {
+            if (!client.deleteItem(urls.at(i)))
+                break;
+            deleted << entries.at(i);
+            deletedUrls << urls.at(i);
+        }
+        if (!deletedUrls.isEmpty())
+            MediaCenter::defaultCenter()->removeMetadataAtPath(deletedUrls);
+        runOnMain(
+            [guard, deleted] {
+                if (guard)
+                    guard->updateDeleteState(deleted);
+            },
+            true);
+    }).detach();
+    Setting::postNotificationOnMainThread(QStringLiteral("EditingFinishedNotification"));
+}
+
+void NewFileExplorerView::updateDeleteState(const FileItemList &deleted)
+{
+    if (deleted.isEmpty())
+        return;
+    m_selectedItems.clear();
+    m_model->setChecked(m_selectedItems);
+    const FileItemList &shown = m_model->items();
+    QList<int> rows;
+    for (const FileItemPtr &item : deleted) {
+        qsizetype row = shown.indexOf(item);
+        // A refresh may have replaced the entries meanwhile: then the same name and kind.
+        if (row < 0) {
+            for (qsizetype i = 0; i < shown.size(); ++i) {
+                if (shown.at(i)->name == item->name && shown.at(i)->isDirectory == item->isDirectory) {
+                    row = i;
+                    break;
+                }
+            }
+        }
+        if (row >= 0)
+            rows << int(row);
+    }
+    m_model->removeItemRows(rows);
+    updateSelectedItemState();
+}
+
+void NewFileExplorerView::share()
+{
+    QList<ActionItemPtr> entries;
+    using Entry = ExplorerRules::ShareEntry;
+    for (Entry entry : ExplorerRules::shareEntries(selectedEntries())) {
+        void (NewFileExplorerView::*op)(QObject *) = nullptr;
+        switch (entry) {
+        case Entry::Facebook:
+            op = &NewFileExplorerView::onFacebook;
+            break;
+        case Entry::Twitter:
+            op = &NewFileExplorerView::onTweet;
+            break;
+        case Entry::OpenIn:
+            op = &NewFileExplorerView::open;
+            break;
+        case Entry::CopyURL:
+            op = &NewFileExplorerView::copyURL;
+            break;
+        case Entry::PlayInVLC:
+            op = &NewFileExplorerView::playInVLC;
+            break;
+        case Entry::Email:
+            op = &NewFileExplorerView::email;
+            break;
+        case Entry::CameraRoll:
+            op = &NewFileExplorerView::onExportToCameraRoll;
+            break;
+        }
+        entries << ActionItem::actionItem(ExplorerRules::shareEntryTitle(entry), this, op);
+    }
+    ActionSheetBuilder *builder = ActionSheetBuilder::builder();
+    builder->setActionSheetBuilderDelegate(nullptr);
+    builder->presentActionSheetFromAnchor(m_shareButton, {}, entries, localized("Share to"));
+}
+
+void NewFileExplorerView::onFacebook(QObject *)
+{
+    if (m_selectedItems.size() == 1 && ExplorerCallPoints::current().facebook)
+        ExplorerCallPoints::current().facebook(m_viewController, selectedUrls().first());
+}
+
+void NewFileExplorerView::onTweet(QObject *)
+{
+    if (m_selectedItems.size() == 1 && ExplorerCallPoints::current().tweet)
+        ExplorerCallPoints::current().tweet(m_viewController, selectedUrls().first());
+}
+
+void NewFileExplorerView::open(QObject *anchor)
+{
+    if (m_selectedItems.size() == 1 && ExplorerCallPoints::current().openIn)
+        ExplorerCallPoints::current().openIn(m_viewController, selectedUrls().first(), anchor, {});
+}
+
+void NewFileExplorerView::copyURL(QObject *)
+{
+    if (m_selectedItems.size() == 1 && ExplorerCallPoints::current().copyURL)
+        ExplorerCallPoints::current().copyURL(m_viewController, selectedUrls().first());
+}
+
+void NewFileExplorerView::playInVLC(QObject *)
+{
+    if (m_selectedItems.size() == 1 && ExplorerCallPoints::current().playInVLC)
+        ExplorerCallPoints::current().playInVLC(m_viewController, selectedUrls().first());
+}
+
+void NewFileExplorerView::email(QObject *)
+{
+    if (!m_selectedItems.isEmpty() && ExplorerCallPoints::current().mailFiles)
+        ExplorerCallPoints::current().mailFiles(m_viewController, selectedUrls());
+}
+
+void NewFileExplorerView::onExportToCameraRoll(QObject *)
+{
+    if (!m_selectedItems.isEmpty() && ExplorerCallPoints::current().exportToCameraRoll)
+        ExplorerCallPoints::current().exportToCameraRoll(m_viewController, selectedUrls());
+}
+
+void NewFileExplorerView::copy()
+{
+    if (m_selectedItems.isEmpty())
+        return;
+    auto task = std::make_shared<FileTask>();
+    task->action = FileTaskActionCopy;
+    task->items = selectedUrls();
+    FileHandle::instance()->addFileTask(task);
+}
+
+void NewFileExplorerView::openIncomingURL(const QUrl &fileUrl)
+{
+    m_openInMode = true;
+    const QString path = fileUrl.toLocalFile();
+    FileItemList list;
+    recursivePath(QFileInfo(path).absolutePath(), list, false, LocalListingVariant::Explorer);
+    Setting::removeHiddenFiles(list);
+    ExplorerRules::sortItems(list);
+    m_selectedItems.clear();
+    m_model->setChecked(m_selectedItems);
+    m_model->setItems(list);
+    const QString name = fileUrl.fileName();
+    for (qsizetype row = 0; row < list.size(); ++row) {
+        if (!list.at(row)->isDirectory && list.at(row)->name == name) {
+            selectFileItemAtIndexPath(int(row));
+            return;
+        }
+    }
+}
+
+void NewFileExplorerView::fileOpenIn(const QUrl &fileUrl)
+{
+    const QString name = fileUrl.fileName();
+    for (int row : visibleRows()) {
+        if (m_model->itemAt(row)->name != name)
+            continue;
+        if (const auto &hook = ExplorerCallPoints::current().openIn)
+            hook(m_viewController, fileUrl, m_gridView, m_gridView->visualRect(m_model->index(row)));
+        return;
+    }
+}
+
+bool NewFileExplorerView::searchBarShouldBeginEditing()
+{
+    if (const auto &hook = ExplorerCallPoints::current().openSearch)
+        hook(m_viewController, m_url, this, m_searchBar->geometry());
+    return false;
+}
+
+void NewFileExplorerView::fileSearchDidSelectFileIn(const FileItemList &results, int index)
+{
+    const FileItemPtr chosen = results.value(index);
+    if (!chosen)
+        return;
+    const auto resultUrl = [](const FileItemPtr &result) {
+        QString base;
+        if (const StorageInfoPtr storage = Setting::storageForType(result->storageType))
+            base = QStringLiteral("%1://%2/").arg(storage->url.scheme(), storage->url.host());
+        return Setting::urlWithFullPath(QUrl(base), result);
+    };
+    if (chosen->isDirectory) {
+        pushExplorer(m_viewController, resultUrl(chosen), lastComponent(chosen->name));
+        return;
+    }
+    const int type = Setting::detectFileType(chosen->name);
+    if (type != FileTypeMusic && type != FileTypeVideo && type != FileTypePhoto && !isDocumentType(type))
+        return;
+    QList<QUrl> list;
+    int position = 0;
+    for (const FileItemPtr &result : results) {
+        if (result->isDirectory || Setting::detectFileType(result->name) != type)
+            continue;
+        if (result == chosen)
+            position = int(list.size());
+        list << resultUrl(result);
+    }
+    openFileList(list, position, type, resultUrl(chosen));
+}
+
+void NewFileExplorerView::fileSearchShowInfo(const QUrl &url)
+{
+    const QRect anchor = m_searchBar->geometry();
+    const PopoverArrow arrow = ExplorerRules::infoPopoverArrow(anchor, size(), QSize(320, 420));
+    if (const auto &hook = ExplorerCallPoints::current().showFileInfo)
+        hook(m_viewController, url, this, anchor, int(arrow));
+}
