@@ -20,6 +20,7 @@ FilterButton::FilterButton(QWidget *parent) : Toolbar(parent), m_labelTitle(new 
     // Rows and the button are 43 points high, not a toolbar's 44.
     setMinimumHeight(0);
     setMaximumHeight(QWIDGETSIZE_MAX);
+    setBarTintColor(QColor(0xf7, 0xf7, 0xf7));
     QFont font;
     font.setBold(true);
     font.setPixelSize(16);

@@ -23,6 +23,7 @@ FilterOptionButton::FilterOptionButton(QWidget *parent)
     // Rows and the button are 43 points high, not a toolbar's 44.
     setMinimumHeight(0);
     setMaximumHeight(QWIDGETSIZE_MAX);
+    setBarTintColor(QColor(0xf7, 0xf7, 0xf7));
     setTintColor(Qt::white);
     QFont font;
     font.setBold(true);

@@ -3,6 +3,7 @@
 #include "media/FilterOptionButton.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -86,6 +87,9 @@ TEST_F(FilterSheetTest, ConfirmingReturnsTheCheckedRows)
     EXPECT_EQ(sheet->optionButtons().at(2)->geometry(), QRect(0, 88, 290, 43));
     EXPECT_EQ(checkedRows(sheet), QList<bool>({true, false, true}));
     EXPECT_EQ(sheet->optionButtons().at(1)->title(), QStringLiteral("SD Storage"));
+    // Saved beside the test for people to look at.
+    EXPECT_TRUE(
+        host.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/filter_sheet.png")));
 
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
     ASSERT_EQ(results.size(), 1);
