@@ -37,6 +37,22 @@ struct ListingRequest
     FileSystemClientDelegate *delegate = nullptr; // only while the first load streams
 };
 
+// Hands streamed batches to the view while it exists. The worker's result keeps it alive until
+// after every batch has been delivered on the main thread.
+class BatchRelay : public FileSystemClientDelegate
+{
+public:
+    explicit BatchRelay(NewFileExplorerView *view) : m_view(view) { }
+    void fileSystemClientFoundNewItems(const FileItemList &items) override
+    {
+        if (m_view)
+            m_view->fileSystemClientFoundNewItems(items);
+    }
+
+private:
+    QPointer<NewFileExplorerView> m_view;
+};
+
 struct ListingOutcome
 {
     FileItemList list;
@@ -212,17 +228,21 @@ void NewFileExplorerView::reload()
     request.compareWithShown = m_loaded && !m_openInMode;
     request.showHidden = setting->showHiddenFiles;
     request.docPath = setting->docPath;
-    if (!m_loaded)
-        request.delegate = this;
+    std::shared_ptr<BatchRelay> relay;
+    if (!m_loaded) {
+        relay = std::make_shared<BatchRelay>(this);
+        request.delegate = relay.get();
+    }
     QPointer<NewFileExplorerView> guard(this);
-    std::thread([request, guard] {
+    std::thread([request, guard, relay] {
         ListingOutcome outcome;
         bool finished = false;
         try {
             outcome = runListing(request);
             finished = true;
         } catch (...) { }
-        runOnMain([guard, outcome, finished] {
+        runOnMain([guard, outcome, finished, relay] {
+            Q_UNUSED(relay);
             if (!guard)
                 return;
             guard->m_loading = false;
@@ -251,13 +271,18 @@ void NewFileExplorerView::fileSystemClientFoundNewItems(const FileItemList &item
 {
     if (m_loaded)
         return;
-    m_preloadItems.append(items);
+    FileItemList batch = items;
+    // Hidden names never flash up while the first load streams.
+    if (!Setting::sharedInstance()->showHiddenFiles)
+        batch.removeIf(
+            [](const FileItemPtr &item) { return lastComponent(item->name).startsWith(QLatin1Char('.')); });
+    m_preloadItems.append(batch);
     if (m_updating)
         return;
     m_updating = true;
-    const FileItemList batch = m_preloadItems;
+    const FileItemList shown = m_preloadItems;
     m_preloadItems.clear();
-    m_model->appendItems(batch);
+    m_model->appendItems(shown);
     m_updating = false;
 }
 

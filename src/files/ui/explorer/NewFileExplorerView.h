@@ -3,6 +3,7 @@
 #include "Shared/HTTP/FileItemParser.h"
 #include "Shared/Setting/ActionSheetBuilder.h"
 #include "Shared/Setting/FileItem.h"
+#include "files/ui/explorer/NewFileExplorerVC.h"
 
 #include <QList>
 #include <QPointer>
@@ -13,7 +14,6 @@ class BarButtonItem;
 class FileCVCDelegate;
 class FileExplorerModel;
 class FileTransferView;
-class NewFileExplorerVC;
 class QLineEdit;
 class QListView;
 class QModelIndex;
@@ -46,7 +46,6 @@ public:
     const FileItemList &items() const;
 
     void fileSystemClientFoundNewItems(const FileItemList &items) override;
-    const QObject *batchContext() const override { return this; }
 
     // Queues the visible media entries for their metadata.
     void processCache();

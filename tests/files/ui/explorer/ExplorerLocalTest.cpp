@@ -1,0 +1,366 @@
+#include "ExplorerTestSupport.h"
+#include "support/HttpTestSupport.h"
+
+#include "Shared/Setting/Setting.h"
+#include "files/ui/explorer/ExplorerCallPoints.h"
+#include "files/ui/explorer/ExplorerRules.h"
+#include "files/ui/explorer/NewFileExplorerVC.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RecordingAlertPresenter.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/WindowHost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QListView>
+
+using TestSupport::waitUntil;
+using TestSupport::writeFile;
+
+// An explorer over a folder of the documents folder, with recorded alerts, menus and hand-offs.
+class ExplorerLocalTest : public HttpTest
+{
+protected:
+    void SetUp() override
+    {
+        HttpTest::SetUp();
+        m_alerts.install();
+        ActionSheetBuilder::setPresenter(&m_sheets);
+        ExplorerCallPoints::reset();
+        m_docs = Setting::sharedInstance()->docPath;
+        ASSERT_FALSE(m_docs.isEmpty());
+    }
+    void TearDown() override
+    {
+        m_host.reset();
+        ExplorerCallPoints::reset();
+        ActionSheetBuilder::setPresenter(nullptr);
+        AlertPresenter::setCurrent(nullptr);
+        HttpTest::TearDown();
+    }
+
+    // Files (names ending "/" are folders) below the documents folder.
+    void make(const QString &folder, const QStringList &names)
+    {
+        for (const QString &name : names) {
+            const QString path = m_docs + QLatin1Char('/') + folder + QLatin1Char('/') + name;
+            if (name.endsWith(QLatin1Char('/')))
+                ASSERT_TRUE(QDir().mkpath(path));
+            else
+                ASSERT_TRUE(writeFile(path, name.toUtf8()));
+        }
+    }
+
+    // Shows an explorer of `folder` (relative to the documents folder) and waits for its listing.
+    NewFileExplorerView &open(const QString &folder)
+    {
+        auto *vc = new NewFileExplorerVC;
+        vc->setUrl(QUrl::fromLocalFile(QDir::cleanPath(m_docs + QLatin1Char('/') + folder)));
+        vc->setTitle(folder);
+        m_nav = new NavigationController(vc);
+        m_host = std::make_unique<WindowHost>();
+        m_host->setRootViewController(m_nav);
+        m_host->resize(1024, 768);
+        m_host->show();
+        m_vc = vc;
+        EXPECT_TRUE(waitUntil([vc] { return !vc->fileExplorerView()->isLoading(); }));
+        return *vc->fileExplorerView();
+    }
+
+    int rowOf(const NewFileExplorerView &view, const QString &name) const
+    {
+        return int(shownNames(view).indexOf(name));
+    }
+
+    RecordingAlertPresenter m_alerts;
+    RecordingSheetPresenter m_sheets;
+    QString m_docs;
+    std::unique_ptr<WindowHost> m_host;
+    QPointer<NavigationController> m_nav;
+    QPointer<NewFileExplorerVC> m_vc;
+};
+
+TEST_F(ExplorerLocalTest, DocumentsRootHidesInboxAndSettingsOnlyThere)
+{
+    make(QStringLiteral("."),
+        {QStringLiteral("Inbox/"), QStringLiteral(".Settings/"), QStringLiteral("a.txt"),
+            QStringLiteral(".profile"), QStringLiteral("Sub/")});
+    make(QStringLiteral("Sub"),
+        {QStringLiteral("Inbox/"), QStringLiteral(".Settings/"), QStringLiteral("b.txt")});
+    NewFileExplorerView &root = open(QStringLiteral("."));
+    QStringList names = shownNames(root);
+    names.sort();
+    EXPECT_EQ(
+        names, QStringList({QStringLiteral(".profile"), QStringLiteral("Sub"), QStringLiteral("a.txt")}));
+
+    Setting::sharedInstance()->showHiddenFiles = false;
+    NewFileExplorerView &sub = open(QStringLiteral("Sub"));
+    names = shownNames(sub);
+    names.sort();
+    EXPECT_EQ(names, QStringList({QStringLiteral("Inbox"), QStringLiteral("b.txt")}));
+}
+
+TEST_F(ExplorerLocalTest, SelectionKeepsTapOrderAndSelectAllToggles)
+{
+    make(QStringLiteral("F"), {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")});
+    NewFileExplorerView &view = open(QStringLiteral("F"));
+    ASSERT_EQ(view.items().size(), 3);
+    view.edit();
+    ASSERT_TRUE(view.editingMode());
+    BarButtonItem *left = m_vc->leftBarButtonItem();
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->title(), QStringLiteral("Select All"));
+    EXPECT_TRUE(m_vc->hidesBackButton());
+
+    const auto toolEnabled = [&](const char *name) {
+        for (BarButtonItem *item : view.footer()->items()) {
+            if (item->objectName() == QLatin1String(name))
+                return item->isEnabled();
+        }
+        ADD_FAILURE() << "no " << name;
+        return false;
+    };
+    EXPECT_FALSE(toolEnabled("tool_trash"));
+    view.toggleSelection(2);
+    view.toggleSelection(0);
+    EXPECT_EQ(view.selectedItems(), QList<int>({2, 0}));
+    EXPECT_EQ(left->title(), QStringLiteral("Select all"));
+    EXPECT_TRUE(toolEnabled("tool_share"));
+    EXPECT_TRUE(toolEnabled("tool_copy"));
+    view.toggleSelection(2);
+    EXPECT_EQ(view.selectedItems(), QList<int>({0}));
+
+    view.selectAll();
+    EXPECT_EQ(view.selectedItems(), QList<int>({0, 1, 2}));
+    EXPECT_EQ(left->title(), QStringLiteral("Deselect all"));
+    view.selectAll();
+    EXPECT_TRUE(view.selectedItems().isEmpty());
+    EXPECT_FALSE(toolEnabled("tool_trash"));
+
+    NotificationCenter::defaultCenter()->post(QStringLiteral("EditingFinishedNotification"));
+    EXPECT_FALSE(view.editingMode());
+    EXPECT_FALSE(m_vc->leftBarButtonItem());
+    EXPECT_FALSE(m_vc->hidesBackButton());
+}
+
+TEST_F(ExplorerLocalTest, SelectAllInAnEmptyFolderSaysDeselectAll)
+{
+    ASSERT_TRUE(QDir().mkpath(m_docs + QStringLiteral("/Empty")));
+    NewFileExplorerView &view = open(QStringLiteral("Empty"));
+    view.edit();
+    view.selectAll();
+    EXPECT_EQ(m_vc->leftBarButtonItem()->title(), QStringLiteral("Deselect all"));
+}
+
+TEST_F(ExplorerLocalTest, SortMenuTogglesDirectionOfTheSameEntry)
+{
+    make(QStringLiteral("S"), {QStringLiteral("b.txt"), QStringLiteral("a.txt")});
+    ASSERT_TRUE(writeFile(m_docs + QStringLiteral("/S/c.txt"), QByteArray(100, 'x')));
+    NewFileExplorerView &view = open(QStringLiteral("S"));
+    EXPECT_EQ(shownNames(view), QStringList({"a.txt", "b.txt", "c.txt"}));
+
+    const struct
+    {
+        const char *entry;
+        int code;
+        QStringList order;
+    } steps[] = {
+        {"Size", 258, {"a.txt", "b.txt", "c.txt"}},
+        {"Size", 259, {"c.txt", "a.txt", "b.txt"}},
+        {"Size", 258, {"a.txt", "b.txt", "c.txt"}},
+        {"Size", 259, {"c.txt", "a.txt", "b.txt"}},
+        {"Name", 256, {"a.txt", "b.txt", "c.txt"}},
+        {"Name", 257, {"c.txt", "b.txt", "a.txt"}},
+    };
+    for (const auto &step : steps) {
+        view.sort();
+        EXPECT_EQ(m_sheets.spec().title, QStringLiteral("Sort"));
+        EXPECT_EQ(m_sheets.spec().buttonTitles, QStringList({"Name", "Size", "Date", "Type"}));
+        ASSERT_TRUE(m_sheets.choose(QString::fromUtf8(step.entry)));
+        EXPECT_EQ(Setting::sharedInstance()->fileSortType, step.code) << step.entry;
+        // Equal sizes keep their name order from the step before.
+        EXPECT_EQ(shownNames(view), step.order) << step.entry << " " << step.code;
+    }
+}
+
+TEST_F(ExplorerLocalTest, NewFolderTrimsAndRefusesBadOrTakenNames)
+{
+    make(QStringLiteral("N"), {QStringLiteral("a.txt"), QStringLiteral("z.txt")});
+    NewFileExplorerView &view = open(QStringLiteral("N"));
+
+    const struct
+    {
+        const char *typed;
+        const char *alertTitle; // nullptr: no alert
+        const char *created; // nullptr: nothing created
+    } cases[] = {
+        {"  Trip \t", nullptr, "Trip"},
+        {"a?b", "Error", nullptr},
+        {"say \"hi\"", "Error", nullptr},
+        {"..", "Error", nullptr},
+        {"a.txt", "Warning", nullptr},
+        {"Trip", "Warning", nullptr},
+        {"   ", nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        m_alerts.clear();
+        view.newFolder();
+        ASSERT_EQ(m_alerts.count(), 1);
+        EXPECT_EQ(m_alerts.last().tag, 100);
+        EXPECT_EQ(m_alerts.last().title, QStringLiteral("New Folder"));
+        const qsizetype before = view.items().size();
+        ASSERT_TRUE(m_alerts.answerLast(1, QString::fromUtf8(c.typed)));
+        if (c.created) {
+            ASSERT_TRUE(waitUntil([&] { return view.items().size() == before + 1; })) << c.typed;
+            FileItemList sorted = view.items();
+            ExplorerRules::sortItems(sorted);
+            EXPECT_EQ(sorted, view.items()) << "inserted at its sorted place";
+            EXPECT_TRUE(QFileInfo(m_docs + QStringLiteral("/N/") + QString::fromUtf8(c.created)).isDir());
+            EXPECT_TRUE(view.items().at(rowOf(view, QStringLiteral("Trip")))->isDirectory);
+        }
+        if (c.alertTitle) {
+            ASSERT_EQ(m_alerts.count(), 2) << c.typed;
+            EXPECT_EQ(m_alerts.last().title, QString::fromUtf8(c.alertTitle)) << c.typed;
+        } else {
+            EXPECT_EQ(m_alerts.count(), 1) << c.typed;
+        }
+        if (!c.created) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(view.items().size(), before) << c.typed;
+        }
+    }
+    EXPECT_EQ(QDir(m_docs + QStringLiteral("/N")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+        QStringList({"Trip"}));
+
+    // Cancel creates nothing.
+    view.newFolder();
+    ASSERT_TRUE(m_alerts.answerLast(0, QStringLiteral("Other")));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(m_docs + QStringLiteral("/N/Other")));
+}
+
+TEST_F(ExplorerLocalTest, TapsOpenByTypeWithTheEntriesOfThatType)
+{
+    make(QStringLiteral("T"),
+        {QStringLiteral("p1.jpg"), QStringLiteral("p2.jpg"), QStringLiteral("p3.jpg"),
+            QStringLiteral("Report.final.pdf"), QStringLiteral("notes.xyz"), QStringLiteral("clip.mp4"),
+            QStringLiteral("clip.srt"), QStringLiteral("Album/")});
+    QList<QUrl> photos;
+    int photoIndex = -1;
+    QString documentTitle;
+    QUrl infoUrl;
+    QList<QUrl> videos, subtitles;
+    ExplorerCallPoints &hooks = ExplorerCallPoints::current();
+    hooks.openPhotoViewer = [&](NewFileExplorerVC *, const QList<QUrl> &urls, int index) {
+        photos = urls;
+        photoIndex = index;
+    };
+    hooks.openDocument = [&](NewFileExplorerVC *, const QUrl &, const QString &title) {
+        documentTitle = title;
+    };
+    hooks.showFileInfo = [&](NewFileExplorerVC *, const QUrl &url, QWidget *, const QRect &, int) {
+        infoUrl = url;
+    };
+    hooks.openVideoPlayer = [&](NewFileExplorerVC *, const QList<QUrl> &urls, int, const QList<QUrl> &subs) {
+        videos = urls;
+        subtitles = subs;
+    };
+
+    NewFileExplorerView &view = open(QStringLiteral("T"));
+    const QUrl folder = view.url();
+    view.selectFileItemAtIndexPath(rowOf(view, QStringLiteral("p3.jpg")));
+    ASSERT_EQ(photos.size(), 3);
+    EXPECT_EQ(photoIndex, 2);
+    EXPECT_EQ(photos.at(2).fileName(), QStringLiteral("p3.jpg"));
+
+    view.selectFileItemAtIndexPath(rowOf(view, QStringLiteral("Report.final.pdf")));
+    EXPECT_EQ(documentTitle, QStringLiteral("Report.final"));
+
+    view.selectFileItemAtIndexPath(rowOf(view, QStringLiteral("notes.xyz")));
+    EXPECT_EQ(infoUrl.fileName(), QStringLiteral("notes.xyz"));
+
+    view.selectFileItemAtIndexPath(rowOf(view, QStringLiteral("clip.mp4")));
+    ASSERT_EQ(videos.size(), 1);
+    ASSERT_EQ(subtitles.size(), 1);
+    EXPECT_EQ(subtitles.first().fileName(), QStringLiteral("clip.srt"));
+    EXPECT_TRUE(Setting::sharedInstance()->playingVideo);
+
+    view.selectFileItemAtIndexPath(rowOf(view, QStringLiteral("Album")));
+    auto *pushed = qobject_cast<NewFileExplorerVC *>(m_nav->topViewController());
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->title(), QStringLiteral("Album"));
+    EXPECT_EQ(pushed->url().path(), folder.path() + QStringLiteral("/Album/"));
+}
+
+TEST_F(ExplorerLocalTest, DeleteRemovesTheSelectionAndLeavesSelectionMode)
+{
+    make(QStringLiteral("D"),
+        {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("Keep/"), QStringLiteral("Old/"),
+            QStringLiteral("Old/inner.txt")});
+    NewFileExplorerView &view = open(QStringLiteral("D"));
+    view.edit();
+    view.toggleSelection(rowOf(view, QStringLiteral("b.txt")));
+    view.toggleSelection(rowOf(view, QStringLiteral("Old")));
+    view.trash();
+    EXPECT_EQ(m_sheets.spec().title, QStringLiteral("Are you sure?"));
+    EXPECT_EQ(m_sheets.spec().destructiveButtonIndex, 0);
+    ASSERT_TRUE(m_sheets.choose(QStringLiteral("Delete")));
+    EXPECT_FALSE(view.editingMode());
+    ASSERT_TRUE(waitUntil([&] { return view.items().size() == 2; }));
+    QStringList names = shownNames(view);
+    names.sort();
+    EXPECT_EQ(names, QStringList({"Keep", "a.txt"}));
+    EXPECT_FALSE(QFileInfo::exists(m_docs + QStringLiteral("/D/Old")));
+    EXPECT_FALSE(QFileInfo::exists(m_docs + QStringLiteral("/D/b.txt")));
+}
+
+TEST_F(ExplorerLocalTest, IncomingFileListsItsFolderAndOpensIt)
+{
+    make(QStringLiteral("Inbox"),
+        {QStringLiteral("x.jpg"), QStringLiteral("w.jpg"), QStringLiteral("x.jpg.txt")});
+    int index = -1;
+    ExplorerCallPoints::current().openPhotoViewer = [&](NewFileExplorerVC *, const QList<QUrl> &, int i) {
+        index = i;
+    };
+    auto *vc = new NewFileExplorerVC;
+    vc->setUrl(QUrl::fromLocalFile(m_docs + QStringLiteral("/Inbox")));
+    m_host = std::make_unique<WindowHost>();
+    m_host->setRootViewController(new NavigationController(vc));
+    vc->openIncomingURL(QUrl::fromLocalFile(m_docs + QStringLiteral("/Inbox/x.jpg")));
+    EXPECT_TRUE(vc->fileExplorerView()->openInMode());
+    EXPECT_EQ(shownNames(*vc->fileExplorerView()), QStringList({"w.jpg", "x.jpg", "x.jpg.txt"}));
+    EXPECT_EQ(index, 1);
+}
+
+TEST_F(ExplorerLocalTest, ScreenshotsOfBothLayouts)
+{
+    make(QStringLiteral("Shots"),
+        {QStringLiteral("Holiday/"), QStringLiteral("Music/"), QStringLiteral("beach.jpg"),
+            QStringLiteral("sunset.png"), QStringLiteral("song.mp3"), QStringLiteral("clip.mp4"),
+            QStringLiteral("clip.srt"), QStringLiteral("report.pdf"), QStringLiteral("notes.txt"),
+            QStringLiteral("sheet.xlsx"), QStringLiteral("archive.zip")});
+    const QString out = QStringLiteral(ZK_BINARY_DIR "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(out));
+    const struct
+    {
+        const char *idiom;
+        QSize size;
+    } layouts[] = {{"phone", QSize(375, 667)}, {"tablet", QSize(1024, 768)}};
+    for (const auto &layout : layouts) {
+        for (bool grid : {true, false}) {
+            Setting::sharedInstance()->isGridMode = grid;
+            NewFileExplorerView &view = open(QStringLiteral("Shots"));
+            m_host->resize(layout.size);
+            QCoreApplication::processEvents();
+            const QString file = QStringLiteral("%1/explorer-%2-%3.png")
+                                     .arg(out, QString::fromUtf8(layout.idiom),
+                                         grid ? QStringLiteral("grid") : QStringLiteral("list"));
+            const QImage shot = m_host->grab().toImage();
+            ASSERT_FALSE(shot.isNull());
+            EXPECT_TRUE(shot.save(file)) << file.toStdString();
+            EXPECT_EQ(view.items().size(), 11);
+        }
+    }
+}
