@@ -18,6 +18,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QThread>
 #include <chrono>
 
@@ -48,6 +49,14 @@ bool sameStorage(const QUrl &item, const QUrl &dest)
     if (item.scheme() == QLatin1String("file") && dest.scheme() == QLatin1String("file"))
         return true;
     return item.scheme() == dest.scheme() && sameHost(item, dest);
+}
+
+// The reader is on the local network: its requests, and its credentials, never go to a proxy.
+std::unique_ptr<QNetworkAccessManager> readerManager()
+{
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    manager->setProxy(QNetworkProxy::NoProxy);
+    return manager;
 }
 
 void post(const QString &name, const QVariant &object = {})
@@ -298,7 +307,7 @@ void FileHandle::downloadThread()
         Setting::postNotificationOnMainThread(startName, {}, true);
         m_transferCancelled = false;
         m_overwrite = OverwriteAsk;
-        m_manager = std::make_unique<QNetworkAccessManager>();
+        m_manager = readerManager();
         m_link = std::make_unique<ReaderLink>(m_manager.get(), &m_transferCancelled);
 
         for (;;) {
@@ -484,8 +493,8 @@ void FileHandle::stopFileSizeChecking()
 void FileHandle::fileSizeCheckingThread()
 {
     prepareThreadEventLoop();
-    QNetworkAccessManager manager;
-    ReaderLink watcher(&manager, &m_stopSizeChecking);
+    const auto manager = readerManager();
+    ReaderLink watcher(manager.get(), &m_stopSizeChecking);
     while (!m_stopSizeChecking) {
         QUrl target;
         {
