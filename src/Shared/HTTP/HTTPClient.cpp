@@ -2,7 +2,7 @@
 
 #include "Shared/HTTP/CredentialCache.h"
 #include "Shared/HTTP/NetworkLimits.h"
-#include "Shared/HTTP/ThreadEventLoop.h"
+#include "Shared/HTTP/NetworkSupport.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -34,7 +34,7 @@ HTTPClient::HTTPClient(
 {
     prepareThreadEventLoop();
     if (!m_manager) {
-        m_ownManager = std::make_unique<QNetworkAccessManager>();
+        m_ownManager = readerNetworkManager();
         m_manager = m_ownManager.get();
     }
     m_stallLimitMs = NetworkLimits::transferStallTimeout().count();

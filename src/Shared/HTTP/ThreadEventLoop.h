@@ -1,10 +1,4 @@
 #pragma once
 
-#include <QEventLoop>
-
-// A worker thread not started by QThread gets its event dispatcher with its first QEventLoop;
-// timers and sockets made before that would never fire.
-inline void prepareThreadEventLoop()
-{
-    QEventLoop ensureDispatcher;
-}
+// The helpers moved to NetworkSupport.h; this name stays for existing includes.
+#include "Shared/HTTP/NetworkSupport.h"

@@ -1,6 +1,7 @@
 #include "Shared/HTTP/WebDAVClient.h"
 
 #include "Shared/HTTP/NetworkLimits.h"
+#include "Shared/HTTP/NetworkSupport.h"
 #include "Shared/HTTP/WebDAVClientConnection.h"
 #include "Shared/HTTP/WebDAVRequest.h"
 #include "Shared/Setting/Setting.h"
@@ -48,7 +49,7 @@ QNetworkAccessManager *WebDAVClient::manager()
     if (m_manager && m_managerThread != QThread::currentThread())
         m_manager.release()->deleteLater();
     if (!m_manager) {
-        m_manager = std::make_unique<QNetworkAccessManager>();
+        m_manager = readerNetworkManager();
         m_managerThread = QThread::currentThread();
     }
     return m_manager.get();

@@ -2,7 +2,7 @@
 
 #include "Shared/HTTP/LoginPrompt.h"
 #include "Shared/HTTP/NetworkLimits.h"
-#include "Shared/HTTP/ThreadEventLoop.h"
+#include "Shared/HTTP/NetworkSupport.h"
 #include "Shared/Setting/Setting.h"
 #include "platform/MainThread.h"
 
@@ -61,7 +61,7 @@ WebDAVClientConnection::WebDAVClientConnection(
     prepareThreadEventLoop();
     m_responseData.reserve(1024);
     if (!m_manager) {
-        m_ownManager = std::make_unique<QNetworkAccessManager>();
+        m_ownManager = readerNetworkManager();
         m_manager = m_ownManager.get();
     }
     QNetworkRequest networkRequest = request.request;
