@@ -384,8 +384,16 @@ QList<CommandEntry> deviceCommands()
 {
     return {
         {QStringLiteral("discover"), QString(), runDiscover, false, true},
-        {QStringLiteral("get"), QStringLiteral("KEY..."), runGet},
-        {QStringLiteral("set"), QStringLiteral("KEY=VALUE..."), runSet},
+        {QStringLiteral("get"),
+            QStringLiteral(
+                "KEY...  (ssid broadcast_status wireless_channel battery shutdown_time wpa2_status\n"
+                "      wpa2_password firmware_version ap_environment 3g_user 3g_pass 3g_apn 3g_pin 3g_dial)"),
+            runGet},
+        {QStringLiteral("set"),
+            QStringLiteral(
+                "KEY=VALUE...  (ssid wireless_channel shutdown_time wpa2_password broadcast_status=on|off\n"
+                "      ap_environment [ap_environment_password] reboot=1 system_time=now do_sync=1 3g_*)"),
+            runSet},
         {QStringLiteral("forget"), QStringLiteral("NAME"), runForget},
         {QStringLiteral("setup"),
             QStringLiteral("[ssid=NAME] [password=TEXT] [apssid=NAME] [appassword=TEXT]"), runSetup},
