@@ -108,6 +108,22 @@ TEST_F(ReaderEndToEnd, SettingsAndNetworks)
     EXPECT_EQ(readerctl({QStringLiteral("forget"), QStringLiteral("Home-Net")}).exitCode, 1);
 }
 
+TEST_F(ReaderEndToEnd, NetworkWithAQuoteInItsNameIsListedButNotJoined)
+{
+    ASSERT_TRUE(TestSupport::writeFile(path(QStringLiteral("state.json")),
+        R"({"scan": [{"ssid": "Joe's \"Fast\" Net", "security": "NONE", "signal": 70}], "stored": []})"));
+    startSimulator({});
+    const auto networks = readerctl({QStringLiteral("networks")});
+    ASSERT_EQ(networks.exitCode, 0) << show(networks);
+    EXPECT_EQ(
+        networks.out, QStringLiteral("Joe's \"Fast\" Net\tsignal=70\tsecurity=0\tstored=no\tconnected=no\n"));
+
+    const qsizetype before = logged(QStringLiteral("tcp")).size();
+    const auto join = readerctl({QStringLiteral("set"), QStringLiteral("ap_environment=Joe's \"Fast\" Net")});
+    EXPECT_EQ(join.exitCode, 1) << show(join);
+    EXPECT_EQ(logged(QStringLiteral("tcp")).size(), before) << simLog().toStdString();
+}
+
 TEST_F(ReaderEndToEnd, SetupSendsTheWizardsAnswersInOneRequest)
 {
     startSimulator({});
