@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QThread>
 #include <mutex>
 
@@ -172,6 +173,9 @@ TEST_F(TransferTest, DownloadOutcomes)
             body.chopped(100)},
         {"stalls", {ScriptedServer::response(200, body), 0, 1000}, false, 5000, {}},
         {"closed at once", {QByteArray()}, false, -1, {}},
+        {"redirect loop", {ScriptedServer::response(302, {}, {{"Location", "/file.bin"}})}, false, -1, {}},
+        {"redirect off the web", {ScriptedServer::response(302, {}, {{"Location", "file:///etc/passwd"}})},
+            false, -1, {}},
     };
     NetworkLimits::setTransferStallTimeout(std::chrono::milliseconds(300));
     for (const auto &c : cases) {
@@ -349,4 +353,21 @@ TEST_F(TransferTest, UploadRefusesWhatItCannotSend)
     EXPECT_FALSE(ok);
     EXPECT_FALSE(finishedRan);
     EXPECT_EQ(m_server->bytesReceived(), 0);
+}
+
+TEST_F(TransferTest, UploadToAnAbsentReaderFails)
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    const QString source = localPath(QStringLiteral("a.bin"));
+    ASSERT_TRUE(TestSupport::writeFile(source, "abc"));
+    const Upload result = upload(QUrl(QStringLiteral("http://127.0.0.1:%1/a.bin").arg(closedPort)), source);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.finishedCalls, 1);
+    EXPECT_FALSE(result.finishedValue);
+    EXPECT_TRUE(result.progress.isEmpty());
 }

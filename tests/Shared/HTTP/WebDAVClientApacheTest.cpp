@@ -3,10 +3,13 @@
 #include "Shared/HTTP/CredentialCache.h"
 #include "Shared/HTTP/WebDAVClient.h"
 #include "Shared/Setting/Setting.h"
+#include "platform/MainThread.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 using HttpTestSupport::onWorker;
 
@@ -352,4 +355,40 @@ TEST_F(WebDAVApacheTest, WorksWithoutDirectorySlash)
     EXPECT_EQ(namesOf(list), QStringList {QStringLiteral("a.txt")});
     ASSERT_TRUE(info);
     EXPECT_TRUE(info->isDirectory);
+}
+
+TEST_F(WebDAVApacheTest, LargeFolderArrivesInBatchesWhileListing)
+{
+    for (int i = 0; i < 250; ++i)
+        m_files.append({QStringLiteral("Photos/p%1.jpg").arg(i, 3, 10, QLatin1Char('0')), "x"});
+    startServer();
+
+    class Batches : public FileSystemClientDelegate
+    {
+    public:
+        void fileSystemClientFoundNewItems(const FileItemList &items) override
+        {
+            EXPECT_TRUE(isMainThread());
+            sizes.append(items.size());
+            for (const auto &item : items)
+                names.insert(item->name);
+        }
+        QList<qsizetype> sizes;
+        QSet<QString> names;
+    } delegate;
+
+    FileItemList list;
+    bool ok = false;
+    onWorker([&] {
+        WebDAVClient client;
+        client.setDelegate(&delegate);
+        ok = client.listDir(itemUrl(QStringLiteral("/Photos/")), list);
+    });
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(list.size(), 250);
+    EXPECT_EQ(delegate.sizes, (QList<qsizetype> {101, 101}));
+    EXPECT_FALSE(delegate.names.contains(QStringLiteral(".")));
+    for (const auto &name : std::as_const(delegate.names))
+        EXPECT_TRUE(name.startsWith(QLatin1Char('p')));
 }
