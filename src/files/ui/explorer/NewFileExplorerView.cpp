@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QHash>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
@@ -162,6 +163,8 @@ NewFileExplorerView::NewFileExplorerView(QWidget *parent)
     m_gridView->setFrameShape(QFrame::NoFrame);
     m_gridView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_gridView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A scroll bar that comes and goes would make the wrapping list reserve room for it.
+    m_gridView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_gridView->setStyleSheet(QStringLiteral("QListView { background: white; }"));
     connect(m_gridView, &QListView::clicked, this, &NewFileExplorerView::tapped);
     connect(m_delegate, &FileCVCDelegate::accessoryTapped, this,
@@ -392,8 +395,17 @@ void NewFileExplorerView::layoutSubviews()
 
 BarButtonItem *NewFileExplorerView::toolButton(const QString &image, void (NewFileExplorerView::*action)())
 {
-    auto *item = new BarButtonItem(
-        iconNamed(image), [this, action] { (this->*action)(); }, this);
+    // Until the artwork exists, a button without its image shows a word instead.
+    static const QHash<QString, const char *> words {{QStringLiteral("tool_select"), "Select"},
+        {QStringLiteral("tool_new_folder"), "New Folder"}, {QStringLiteral("tool_list"), "List"},
+        {QStringLiteral("tool_grid"), "Grid"}, {QStringLiteral("tool_sort"), "Sort"},
+        {QStringLiteral("tool_refresh"), "Refresh"}, {QStringLiteral("tool_cancel"), "Cancel"},
+        {QStringLiteral("tool_share"), "Share"}, {QStringLiteral("tool_copy"), "Copy"},
+        {QStringLiteral("tool_trash"), "Delete"}};
+    const auto run = [this, action] { (this->*action)(); };
+    const QIcon icon = iconNamed(image);
+    auto *item = icon.isNull() ? new BarButtonItem(localized(words.value(image, "")), run, this)
+                               : new BarButtonItem(icon, run, this);
     item->setStyle(BarButtonItem::Style::Plain);
     item->setObjectName(image);
     return item;
