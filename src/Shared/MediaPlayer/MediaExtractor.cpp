@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -151,6 +152,9 @@ QImage MediaExtractor::scaledFrame(const QImage &frame)
 
 MediaExtraction MediaExtractor::extract(const QUrl &source, const Options &options)
 {
+    // Damaged files are expected here; FFmpeg's own warnings would only flood the log.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
     MediaExtraction out;
     QByteArray location;
     AVDictionary *openOptions = nullptr;
