@@ -1,12 +1,18 @@
+#include "Shared/Setting/Setting.h"
 #include "files/ui/cells/FileCVC.h"
 #include "files/ui/cells/FileTVC.h"
+#include "platform/AppPaths.h"
+#include "platform/CredentialStore.h"
+#include "platform/NotificationCenter.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QListView>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -165,6 +171,66 @@ TEST(FileTVCDelegateTest, DetailButtonAndSelectionMark)
     EXPECT_TRUE(rows->cellForIndex(pdf).checked());
     rows->setEditing(false);
     EXPECT_FALSE(rows->cellForIndex(pdf).checked());
+}
+
+} // namespace
+
+namespace {
+
+// Settings over private folders, for the thumbnail cache.
+class FileCVCThumbnailTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        CredentialStore::setCurrent(&store);
+        AppPaths::setDocumentsOverride(root.path() + QStringLiteral("/Documents"));
+        AppPaths::setTemporaryOverride(root.path() + QStringLiteral("/tmp"));
+        Setting::resetForTesting();
+    }
+    void TearDown() override
+    {
+        Setting::resetForTesting();
+        CredentialStore::setCurrent(nullptr);
+        AppPaths::setTemporaryOverride({});
+        AppPaths::setDocumentsOverride({});
+    }
+    QTemporaryDir root;
+    MemoryCredentialStore store;
+};
+
+// A thumbnail that the media cache writes after a cell was first drawn shows once it is announced.
+TEST_F(FileCVCThumbnailTest, NewThumbnailShowsAfterTheMediaCacheAnnouncesIt)
+{
+    Setting *setting = Setting::sharedInstance();
+    const QUrl url = QUrl::fromLocalFile(setting->docPath + QStringLiteral("/Photos/beach.jpg"));
+    const QString thumbnailPath = setting->getMediaThumbnailPath(url);
+    ASSERT_FALSE(thumbnailPath.isEmpty());
+
+    QListView view;
+    auto *model = new QStandardItemModel(&view);
+    auto *row = new QStandardItem();
+    FileItemPtr item = FileItem::itemWithName(QStringLiteral("beach.jpg"));
+    auto record = std::make_shared<MediaMetadata>(QStringLiteral("/Photos/beach.jpg"));
+    record->setUrl(url);
+    row->setData(QVariant::fromValue(item), FileCellRole::FileItem);
+    row->setData(QVariant::fromValue(record), FileCellRole::Metadata);
+    model->appendRow(row);
+    view.setModel(model);
+    auto *delegate = new FileCVCDelegate(&view);
+    view.setItemDelegate(delegate);
+    const QModelIndex index = model->index(0, 0);
+    EXPECT_EQ(delegate->cellForIndex(index).icon().size(), QSizeF(64, 64)); // the photo icon
+
+    QImage thumbnail(120, 80, QImage::Format_RGB32);
+    thumbnail.fill(Qt::red);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(thumbnailPath).path()));
+    ASSERT_TRUE(thumbnail.save(thumbnailPath, "PNG"));
+    NotificationCenter::defaultCenter()->post(QStringLiteral("MediaCachedNotification"), url);
+    const Image shown = delegate->cellForIndex(index).icon();
+    EXPECT_EQ(shown.size(), QSizeF(72, 72)); // cropped to 80 x 80, then scaled down
+    EXPECT_EQ(shown.bitmap.pixelColor(shown.bitmap.width() / 2, shown.bitmap.height() / 2), QColor(Qt::red));
 }
 
 } // namespace
