@@ -94,12 +94,19 @@ FileHandle *FileHandle::instance()
     return theInstance;
 }
 
-void FileHandle::resetForTesting()
+void FileHandle::shutdown()
 {
     if (!theInstance)
         return;
     theInstance->setTransferCancelled(true);
     theInstance->waitUntilIdle();
+}
+
+void FileHandle::resetForTesting()
+{
+    shutdown();
+    if (!theInstance)
+        return;
     delete theInstance;
     theInstance = nullptr;
 }

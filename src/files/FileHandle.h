@@ -32,7 +32,9 @@ class FileHandle
 public:
     static FileHandle *instance();
     static FileHandle *sharedInstance() { return instance(); }
-    // Tests: cancels and joins the worker, then destroys the object.
+    // Before the process ends: cancels the running task and joins the worker (main thread).
+    static void shutdown();
+    // Tests: shutdown(), then destroys the object.
     static void resetForTesting();
 
     // The alert tag of the overwrite question.

@@ -7,6 +7,7 @@
 #include "Shared/HTTP/CredentialCache.h"
 #include "Shared/HTTP/LoginPrompt.h"
 #include "Shared/HTTP/WebDAVClient.h"
+#include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/Setting.h"
 #include "device/Configuration.h"
 #include "files/FileHandle.h"
@@ -217,6 +218,8 @@ int runTransfer(ReaderctlContext &context, const QStringList &args, int action)
         [&] {
             NotificationCenter::defaultCenter()->removeObserver(&observer);
             AlertPresenter::setCurrent(previous);
+            // A move told the media library; its workers end before the process does.
+            MediaCenter::shutdown();
         },
         true);
     if (!accepted)
