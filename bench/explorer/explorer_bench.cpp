@@ -1,0 +1,106 @@
+// Opens one reader folder in a fresh explorer several times and prints, per run, the time until the
+// first entries are painted and until the complete sorted list is painted.
+//   explorer_bench BASE_URL FOLDER_PATH RUNS     e.g. http://127.0.0.1:8080 /big/ 5
+
+#include "Shared/Setting/Setting.h"
+#include "files/ui/explorer/FileExplorerModel.h"
+#include "files/ui/explorer/NewFileExplorerView.h"
+#include "platform/AppPaths.h"
+#include "platform/CredentialStore.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QListView>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+// Notes the first paint of the grid after entries arrived, and the first after the sorted list.
+class PaintProbe : public QObject
+{
+public:
+    PaintProbe(NewFileExplorerView *view, const QElapsedTimer *clock) : m_view(view), m_clock(clock)
+    {
+        connect(view->model(), &QAbstractItemModel::modelReset, this, [this] { m_sortedShown = true; });
+        view->gridView()->viewport()->installEventFilter(this);
+    }
+    double firstMs = -1;
+    double sortedMs = -1;
+    bool sawBatch = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const int rows = m_view->model()->rowCount();
+            if (rows > 0 && firstMs < 0) {
+                firstMs = m_clock->nsecsElapsed() / 1e6;
+                sawBatch = !m_sortedShown;
+            }
+            if (m_sortedShown && sortedMs < 0)
+                sortedMs = m_clock->nsecsElapsed() / 1e6;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    NewFileExplorerView *m_view;
+    const QElapsedTimer *m_clock;
+    bool m_sortedShown = false;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 4) {
+        fprintf(stderr, "usage: explorer_bench BASE_URL FOLDER_PATH RUNS\n");
+        return 2;
+    }
+    QTemporaryDir home;
+    AppPaths::setDocumentsOverride(home.path() + QStringLiteral("/Documents"));
+    AppPaths::setTemporaryOverride(home.path() + QStringLiteral("/tmp"));
+    MemoryCredentialStore store;
+    CredentialStore::setCurrent(&store);
+    Setting *setting = Setting::sharedInstance();
+    const QUrl base(args[1]);
+    auto reader = std::make_shared<ServerItem>();
+    reader->ip = reader->name = base.host();
+    reader->host = args[1];
+    setting->setServerItem(reader);
+
+    QUrl folder;
+    folder.setScheme(QStringLiteral("webdav"));
+    folder.setHost(base.host());
+    folder.setPath(args[2], QUrl::DecodedMode);
+    const int runs = args[3].toInt();
+
+    int status = 0;
+    for (int run = 0; run < runs; ++run) {
+        NewFileExplorerView view;
+        view.resize(1024, 768);
+        view.setUrl(folder);
+        view.show();
+        QApplication::processEvents();
+        QElapsedTimer clock;
+        PaintProbe probe(&view, &clock);
+        clock.start();
+        view.reload();
+        while (probe.sortedMs < 0 && clock.elapsed() < 120000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const int entries = view.model()->rowCount();
+        if (probe.sortedMs < 0 || entries == 0)
+            status = 1;
+        printf("first_drawn_ms %.2f sorted_drawn_ms %.2f entries %d streamed %d\n", probe.firstMs,
+            probe.sortedMs, entries, probe.sawBatch ? 1 : 0);
+        fflush(stdout);
+    }
+    Setting::resetForTesting();
+    CredentialStore::setCurrent(nullptr);
+    return status;
+}
