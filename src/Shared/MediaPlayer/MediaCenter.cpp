@@ -127,10 +127,19 @@ void MediaCenter::stopWorkers()
         scan = std::move(m_scanThread);
         download = std::move(m_downloadThread);
     }
-    if (scan)
-        scan->wait();
-    if (download)
-        download->wait();
+    // On the main thread keep its queue turning: a worker may be handing the deferred play to it.
+    const auto join = [](QThread *thread) {
+        if (!thread)
+            return;
+        if (!isMainThread()) {
+            thread->wait();
+            return;
+        }
+        while (!thread->wait(10))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    join(scan.get());
+    join(download.get());
     m_stopping = false;
 }
 
@@ -497,7 +506,7 @@ void MediaCenter::finishProcessing()
         if (setting->waitForPlayingAudio.exchange(false))
             play = m_play;
     }
-    // While the application quits the main thread may be joining this worker: never wait then.
+    // While the application quits nothing new is started.
     if (play && !m_stopping)
         runOnMain(play, true);
 }

@@ -112,6 +112,21 @@ TEST_F(MediaLibraryTest, EveryTwentiethUnforcedSaveWrites)
     EXPECT_TRUE(QFileInfo::exists(archive));
 }
 
+TEST_F(MediaLibraryTest, LeavingTheForegroundWritesEveryServer)
+{
+    useReader(QStringLiteral("http://127.0.0.1:1"));
+    center()->metadataForURL(localUrl(QStringLiteral("/a.jpg")));
+    center()->metadataForURL(itemUrl(QStringLiteral("/b.mp3")));
+    center()->metadataForURL(QUrl(QStringLiteral("webdav://10.0.0.9/c.mp4")));
+    center()->saveAllMetadata();
+    for (const char *key : {"localhost", "127.0.0.1", "10.0.0.9"})
+        EXPECT_TRUE(QFileInfo::exists(archivePath(QLatin1String(key)))) << key;
+    // Shutting down writes them too, after the workers are joined.
+    QFile::remove(archivePath(QStringLiteral("10.0.0.9")));
+    MediaCenter::shutdown();
+    EXPECT_TRUE(QFileInfo::exists(archivePath(QStringLiteral("10.0.0.9"))));
+}
+
 TEST_F(MediaLibraryTest, ArchiveRoundTripKeepsFieldsAndLeavesAbsentOnesOut)
 {
     const QDateTime modified =
