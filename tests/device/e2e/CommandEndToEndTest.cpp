@@ -108,6 +108,36 @@ TEST_F(ReaderEndToEnd, SettingsAndNetworks)
     EXPECT_EQ(readerctl({QStringLiteral("forget"), QStringLiteral("Home-Net")}).exitCode, 1);
 }
 
+TEST_F(ReaderEndToEnd, SettingsReadOnlyWhatTheModelHas)
+{
+    ASSERT_TRUE(TestSupport::writeFile(path(QStringLiteral("state.json")),
+        R"({"3g": {"apn": "internet", "user": "me", "pass": "pw", "pin": "", "dial": "*99#"}})"));
+    startSimulator({});
+    struct Case
+    {
+        QStringList model;
+        bool secondGeneration;
+    };
+    for (const Case &c :
+        {Case {{}, false}, Case {{QStringLiteral("--model"), QStringLiteral("zkw2")}, true}}) {
+        SCOPED_TRACE(c.model.join(QLatin1Char(' ')).toStdString());
+        const qsizetype before = logged(QStringLiteral("tcp")).size();
+        const auto r = readerctl(c.model + QStringList {QStringLiteral("settings")});
+        ASSERT_EQ(r.exitCode, 0) << show(r);
+        const QString requests = logged(QStringLiteral("tcp")).mid(before).join(QLatin1Char('\n'));
+        // The shutdown time needs API level 2, the dongle the "zkw2" model.
+        EXPECT_EQ(requests.contains(QStringLiteral("get shutdown_time")), c.secondGeneration);
+        EXPECT_EQ(requests.contains(QStringLiteral("get 3g_user 3g_pass 3g_apn 3g_pin 3g_dial")),
+            c.secondGeneration);
+        EXPECT_EQ(r.out.contains(QStringLiteral("shutdownTime=30\n")), c.secondGeneration) << show(r);
+        EXPECT_EQ(
+            r.out.contains(QStringLiteral("apn=internet\napn_pin=\napn_username=me\napn_dial_number=*99#\n"
+                                          "apn_password=pw\n")),
+            c.secondGeneration)
+            << show(r);
+    }
+}
+
 TEST_F(ReaderEndToEnd, NetworkWithAQuoteInItsNameIsListedButNotJoined)
 {
     ASSERT_TRUE(TestSupport::writeFile(path(QStringLiteral("state.json")),
