@@ -531,10 +531,14 @@ void NewFileExplorerView::fileSearchDidSelectFileIn(const FileItemList &results,
     if (!chosen)
         return;
     const auto resultUrl = [](const FileItemPtr &result) {
-        QString base;
-        if (const StorageInfoPtr storage = Setting::storageForType(result->storageType))
-            base = QStringLiteral("%1://%2/").arg(storage->url.scheme(), storage->url.host());
-        return Setting::urlWithFullPath(QUrl(base), result);
+        const StorageInfoPtr storage = Setting::storageForType(result->storageType);
+        if (!storage)
+            return QUrl();
+        // Local results are named below the documents folder, reader results from the reader's root.
+        if (storage->url.isLocalFile())
+            return Setting::urlWithFullPath(storage->url, result);
+        return Setting::urlWithFullPath(
+            QUrl(QStringLiteral("%1://%2/").arg(storage->url.scheme(), storage->url.host())), result);
     };
     if (chosen->isDirectory) {
         pushExplorer(m_viewController, resultUrl(chosen), lastComponent(chosen->name));

@@ -364,3 +364,84 @@ TEST_F(ExplorerLocalTest, ScreenshotsOfBothLayouts)
         }
     }
 }
+
+TEST_F(ExplorerLocalTest, OnlyTheTopExplorerFollowsNotificationsAndTheSideBarGoesHome)
+{
+    make(QStringLiteral("Top/Inner"), {QStringLiteral("a.txt")});
+    NewFileExplorerView &lower = open(QStringLiteral("Top"));
+    NewFileExplorerVC *root = m_vc;
+    lower.selectFileItemAtIndexPath(rowOf(lower, QStringLiteral("Inner")));
+    auto *upper = qobject_cast<NewFileExplorerVC *>(m_nav->topViewController());
+    ASSERT_TRUE(upper && upper != root);
+    ASSERT_TRUE(waitUntil([&] { return !upper->fileExplorerView()->isLoading() && !lower.isLoading(); }));
+
+    NotificationCenter::defaultCenter()->post(QStringLiteral("RefreshContentOfDirectoryNotification"),
+        QUrl(QStringLiteral("webdav://elsewhere/x/")));
+    EXPECT_TRUE(upper->fileExplorerView()->isLoading()) << "any folder re-lists the visible explorer";
+    EXPECT_FALSE(lower.isLoading());
+    ASSERT_TRUE(waitUntil([&] { return !upper->fileExplorerView()->isLoading(); }));
+
+    NotificationCenter::defaultCenter()->post(QStringLiteral("SideBarViewActionNotification"), 1);
+    EXPECT_EQ(m_nav->topViewController(), root);
+}
+
+TEST_F(ExplorerLocalTest, ShareMenuEntriesReachTheirHandOffs)
+{
+    make(
+        QStringLiteral("Sh"), {QStringLiteral("song.mp3"), QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+    QList<QUrl> mailed;
+    QUrl vlc;
+    ExplorerCallPoints::current().mailFiles = [&](NewFileExplorerVC *, const QList<QUrl> &urls) {
+        mailed = urls;
+    };
+    ExplorerCallPoints::current().playInVLC = [&](NewFileExplorerVC *, const QUrl &url) { vlc = url; };
+    NewFileExplorerView &view = open(QStringLiteral("Sh"));
+    view.edit();
+    view.toggleSelection(rowOf(view, QStringLiteral("song.mp3")));
+    view.share();
+    EXPECT_EQ(m_sheets.spec().title, QStringLiteral("Share to"));
+    EXPECT_EQ(m_sheets.spec().buttonTitles, QStringList({"Open in", "Copy URL", "Play in VLC", "Email"}));
+    ASSERT_TRUE(m_sheets.choose(QStringLiteral("Play in VLC")));
+    EXPECT_EQ(vlc.fileName(), QStringLiteral("song.mp3"));
+
+    view.toggleSelection(rowOf(view, QStringLiteral("b.jpg")));
+    view.toggleSelection(rowOf(view, QStringLiteral("song.mp3")));
+    view.toggleSelection(rowOf(view, QStringLiteral("a.jpg")));
+    view.share();
+    EXPECT_EQ(m_sheets.spec().buttonTitles, QStringList({"Email", "Camera Roll"}));
+    ASSERT_TRUE(m_sheets.choose(QStringLiteral("Email")));
+    ASSERT_EQ(mailed.size(), 2);
+    EXPECT_EQ(mailed.at(0).fileName(), QStringLiteral("b.jpg")) << "selection order";
+    EXPECT_EQ(mailed.at(1).fileName(), QStringLiteral("a.jpg"));
+}
+
+TEST_F(ExplorerLocalTest, SearchResultsOpenLikeTapsWithinTheirOwnKind)
+{
+    make(QStringLiteral("R/Deep"), {QStringLiteral("x.jpg"), QStringLiteral("y.jpg")});
+    NewFileExplorerView &view = open(QStringLiteral("R"));
+    QList<QUrl> photos;
+    int index = -1;
+    ExplorerCallPoints::current().openPhotoViewer = [&](NewFileExplorerVC *, const QList<QUrl> &urls, int i) {
+        photos = urls;
+        index = i;
+    };
+    const auto result = [](const QString &name, bool folder) {
+        auto item = FileItem::itemWithName(name);
+        item->isDirectory = folder;
+        item->storageType = StorageTypeOffline;
+        return item;
+    };
+    const FileItemList results {result(QStringLiteral("/R/Deep/x.jpg"), false),
+        result(QStringLiteral("/R/Deep/song.mp3"), false), result(QStringLiteral("/R/Deep/y.jpg"), false),
+        result(QStringLiteral("/R/Deep"), true)};
+    view.fileSearchDidSelectFileIn(results, 2);
+    ASSERT_EQ(photos.size(), 2);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(photos.at(1).toLocalFile(), m_docs + QStringLiteral("/R/Deep/y.jpg"));
+
+    view.fileSearchDidSelectFileIn(results, 3);
+    auto *pushed = qobject_cast<NewFileExplorerVC *>(m_nav->topViewController());
+    ASSERT_TRUE(pushed && pushed != m_vc);
+    EXPECT_EQ(pushed->title(), QStringLiteral("Deep"));
+    EXPECT_EQ(pushed->url().toLocalFile(), m_docs + QStringLiteral("/R/Deep/"));
+}
