@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMap>
 #include <functional>
 #include <mutex>
@@ -283,4 +284,42 @@ TEST_F(ScriptedRouteTest, ReaderVanishingMidFileFailsWithinTheBoundAndLosesNothi
     EXPECT_EQ(tree(docPath(QStringLiteral("in"))),
         (QList<QPair<QString, QByteArray>> {{QStringLiteral("small.bin"), "small"}}));
     EXPECT_EQ(m_reader.file("/src/small.bin"), std::nullopt);
+}
+
+TEST_F(ScriptedRouteTest, CancelledServerSideCopyDeletesItsTargetAndKeepsTheSource)
+{
+    m_reader.put("/src/a.bin", patternData(3000, 4));
+    m_reader.put("/dest/keep.txt", "k");
+    // The reader takes its time over the copy; the cancel must not wait for it.
+    m_reader.setIntercept([](const Request &request, const QByteArray &) -> std::optional<Reply> {
+        if (request.method != "COPY")
+            return std::nullopt;
+        Reply reply {ScriptedServer::response(201, {})};
+        reply.silent = true;
+        return reply;
+    });
+    const FileTaskPtr task =
+        queue({itemUrl(QStringLiteral("/src/a.bin"))}, itemUrl(QStringLiteral("/dest/")));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return m_reader.log().contains(QStringLiteral("COPY /src/a.bin")); }, 30000));
+    FileHandle::instance()->setTransferCancelled(true);
+    ASSERT_TRUE(waitIdle());
+    m_reader.setIntercept({});
+
+    EXPECT_EQ(task->state, FileTaskStateCancelled);
+    EXPECT_TRUE(m_reader.log().contains(QStringLiteral("DELETE /dest/a.bin")));
+    EXPECT_EQ(m_reader.file("/src/a.bin"), patternData(3000, 4));
+    EXPECT_EQ(m_reader.file("/dest/keep.txt"), QByteArray("k"));
+}
+
+TEST_F(ScriptedRouteTest, ReaderNamesNeverLeaveTheDestination)
+{
+    m_reader.put("/src/dir/ok.txt", "ok");
+    // Listed under its raw name: it decodes to a path that climbs out of the folder.
+    m_reader.put("/src/dir/..%2F..%2Fescape.txt", "evil");
+    ASSERT_TRUE(QDir().mkpath(docPath(QStringLiteral("in"))));
+    queue({itemUrl(QStringLiteral("/src/dir/"))}, localUrl(QStringLiteral("in/")));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(tree(docs()), (QList<QPair<QString, QByteArray>> {{QStringLiteral("in/dir/ok.txt"), "ok"}}));
+    EXPECT_FALSE(QFileInfo::exists(docs() + QStringLiteral("/../escape.txt")));
 }
