@@ -142,7 +142,11 @@ QStringList searchScopeTitles(int storageType)
 
 void sortItems(FileItemList &items)
 {
-    const int sortType = Setting::sharedInstance()->fileSortType;
+    sortItems(items, Setting::sharedInstance()->fileSortType);
+}
+
+void sortItems(FileItemList &items, int sortType)
+{
     std::stable_sort(items.begin(), items.end(),
         [sortType](const FileItemPtr &a, const FileItemPtr &b) { return a->compare(*b, sortType) < 0; });
 }

@@ -45,7 +45,8 @@ PopoverArrow infoPopoverArrow(const QRect &cell, const QSize &view, const QSize 
 // The search header's scope titles for the folder's storage type.
 QStringList searchScopeTitles(int storageType);
 
-// Sorts by the current sort code, keeping the order of equal entries.
+// Sorts by the current sort code (main thread), keeping the order of equal entries.
 void sortItems(FileItemList &items);
+void sortItems(FileItemList &items, int sortType);
 
 } // namespace ExplorerRules

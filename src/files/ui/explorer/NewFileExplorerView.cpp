@@ -16,13 +16,16 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Toolbar.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QHash>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
+#include <QThread>
 #include <QTimer>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -34,6 +37,9 @@ struct ListingRequest
     FileItemList shown;
     bool compareWithShown = false;
     bool showHidden = true;
+    int sortType = FileSortNameAscending;
+    bool askSecuredUSB = false; // a "zkw2" reader's root, until it has answered 0 or 2
+    QString readerIp;
     QString docPath;
     FileSystemClientDelegate *delegate = nullptr; // only while the first load streams
 };
@@ -66,13 +72,15 @@ QString lastComponent(const QString &name)
     return slash < 0 ? name : name.mid(slash + 1);
 }
 
+std::mutex workerMutex;
+int runningWorkers = 0;
+
 // The reader's secured-USB status at its root; the record is changed on the main thread.
-void checkSecuredUSB(const ServerItemPtr &reader)
+void checkSecuredUSB(const QString &ip)
 {
     const int status = Configuration::defaultConfiguration()->getUSBStatus();
     if (status == SecuredUSBStatusNoAnswer)
         return;
-    const QString ip = reader->ip;
     runOnMain([status, ip] {
         const ServerItemPtr current = Setting::sharedInstance()->serverItem();
         if (!current || current->ip != ip)
@@ -107,9 +115,8 @@ ListingOutcome runListing(const ListingRequest &request)
         }
     } else if (scheme == QLatin1String("webdav")) {
         const ServerItemPtr reader = Setting::sharedInstance()->serverItem();
-        if (reader && reader->model == QLatin1String("zkw2") && !reader->skipSecuredUSBVerification &&
-            path == QLatin1String("/"))
-            checkSecuredUSB(reader);
+        if (reader && request.askSecuredUSB && path == QLatin1String("/"))
+            checkSecuredUSB(request.readerIp);
         if (reader) {
             WebDAVClient client;
             client.setDelegate(request.delegate);
@@ -131,7 +138,7 @@ ListingOutcome runListing(const ListingRequest &request)
     }
     if (!media.isEmpty())
         MediaCenter::defaultCenter()->addMediaURLsToDownloadQueue(media);
-    ExplorerRules::sortItems(list);
+    ExplorerRules::sortItems(list, request.sortType);
     outcome.list = list;
     return outcome;
 }
@@ -231,13 +238,18 @@ void NewFileExplorerView::reload()
     request.compareWithShown = m_loaded && !m_openInMode;
     request.showHidden = setting->showHiddenFiles;
     request.docPath = setting->docPath;
+    request.sortType = setting->fileSortType;
+    if (const ServerItemPtr reader = setting->serverItem()) {
+        request.askSecuredUSB = reader->model == QLatin1String("zkw2") && !reader->skipSecuredUSBVerification;
+        request.readerIp = reader->ip;
+    }
     std::shared_ptr<BatchRelay> relay;
     if (!m_loaded) {
         relay = std::make_shared<BatchRelay>(this);
         request.delegate = relay.get();
     }
     QPointer<NewFileExplorerView> guard(this);
-    std::thread([request, guard, relay] {
+    startWorker([request, guard, relay] {
         ListingOutcome outcome;
         bool finished = false;
         try {
@@ -252,7 +264,34 @@ void NewFileExplorerView::reload()
             if (finished && !outcome.unchanged)
                 guard->applyListing(outcome.list);
         });
+    });
+}
+
+void NewFileExplorerView::startWorker(std::function<void()> work)
+{
+    {
+        std::lock_guard lock(workerMutex);
+        ++runningWorkers;
+    }
+    std::thread([work = std::move(work)] {
+        work();
+        std::lock_guard lock(workerMutex);
+        --runningWorkers;
     }).detach();
+}
+
+void NewFileExplorerView::waitForWorkers()
+{
+    // The event loop keeps turning: a delete worker waits for the main thread before it ends.
+    for (;;) {
+        {
+            std::lock_guard lock(workerMutex);
+            if (runningWorkers == 0)
+                return;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
 }
 
 void NewFileExplorerView::applyListing(const FileItemList &list)

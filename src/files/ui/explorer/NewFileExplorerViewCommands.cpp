@@ -23,7 +23,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
-#include <thread>
 
 namespace {
 
@@ -276,7 +275,7 @@ void NewFileExplorerView::createFolderFromInput(const QString &text)
     folder->date = QDateTime::currentDateTime();
     const QUrl target = fullUrl(folder);
     QPointer<NewFileExplorerView> guard(this);
-    std::thread([target, folder, guard] {
+    startWorker([target, folder, guard] {
         bool created = false;
         if (target.isLocalFile()) {
             created = QDir().mkpath(target.toLocalFile());
@@ -290,7 +289,7 @@ void NewFileExplorerView::createFolderFromInput(const QString &text)
             if (guard)
                 guard->updateInsertedStateForFileItem(folder);
         });
-    }).detach();
+    });
 }
 
 void NewFileExplorerView::updateInsertedStateForFileItem(const FileItemPtr &item)
@@ -350,7 +349,7 @@ void NewFileExplorerView::confimDelete(QObject *anchor)
     const FileItemList entries = selectedEntries();
     const QList<QUrl> urls = selectedUrls();
     QPointer<NewFileExplorerView> guard(this);
-    std::thread([entries, urls, guard] {
+    startWorker([entries, urls, guard] {
         FileItemList deleted;
         QList<QUrl> deletedUrls;
         WebDAVClient client;
@@ -368,7 +367,7 @@ void NewFileExplorerView::confimDelete(QObject *anchor)
                     guard->updateDeleteState(deleted);
             },
             true);
-    }).detach();
+    });
     Setting::postNotificationOnMainThread(QStringLiteral("EditingFinishedNotification"));
 }
 

@@ -35,6 +35,7 @@ protected:
     void TearDown() override
     {
         m_host.reset();
+        NewFileExplorerView::waitForWorkers();
         ExplorerCallPoints::reset();
         ActionSheetBuilder::setPresenter(nullptr);
         AlertPresenter::setCurrent(nullptr);

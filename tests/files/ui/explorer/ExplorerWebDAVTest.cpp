@@ -57,6 +57,7 @@ protected:
     void TearDown() override
     {
         m_view.reset();
+        NewFileExplorerView::waitForWorkers();
         ActionSheetBuilder::setPresenter(nullptr);
         HttpTest::TearDown();
     }
