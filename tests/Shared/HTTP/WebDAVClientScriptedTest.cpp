@@ -271,3 +271,34 @@ TEST_F(WebDAVScriptedTest, LoginTimeDoesNotCountAgainstTheListing)
     EXPECT_TRUE(ok);
     EXPECT_EQ(namesOf(list), QStringList {QStringLiteral("a.jpg")});
 }
+
+TEST_F(WebDAVScriptedTest, SilentReaderEndsEveryRequestWithinItsBound)
+{
+    serve([](const Request &) {
+        Reply reply;
+        reply.silent = true;
+        return reply;
+    });
+    NetworkLimits::setRequestTimeout(std::chrono::milliseconds(300));
+    NetworkLimits::setListingTimeout(std::chrono::milliseconds(300));
+    bool listed = true;
+    FileItemPtr info = std::make_shared<FileItem>();
+    bool deleted = true;
+    bool renamed = true;
+    WebDAVClient::MkcolResult made = WebDAVClient::MkcolResult::Created;
+    onWorker([&] {
+        WebDAVClient client;
+        FileItemList list;
+        listed = client.listDir(itemUrl(QStringLiteral("/")), list);
+        info = client.getFileInfo(itemUrl(QStringLiteral("/a.jpg")));
+        deleted = client.deleteFiles({itemUrl(QStringLiteral("/a.jpg"))});
+        renamed = client.rename(itemUrl(QStringLiteral("/a.jpg")), QStringLiteral("b.jpg"));
+        made = client.mkcol(itemUrl(QStringLiteral("/New/")));
+    });
+    EXPECT_FALSE(listed);
+    EXPECT_FALSE(info);
+    EXPECT_FALSE(deleted);
+    EXPECT_FALSE(renamed);
+    EXPECT_EQ(made, WebDAVClient::MkcolResult::Failed);
+    EXPECT_EQ(m_server->requestCount(), 5);
+}
