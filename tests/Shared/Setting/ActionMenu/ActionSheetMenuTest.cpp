@@ -1,6 +1,7 @@
 #include "Shared/Setting/ui/ActionSheetMenuPresenter.h"
 #include "support/TestSupport.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -71,6 +72,40 @@ TEST(ActionSheetMenuTest, ChoiceIsPerformedAfterTheMenuHasClosed)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !builder->isShowing(); }));
     EXPECT_EQ(log, QStringList({"trash from button"}));
     EXPECT_EQ(delegate.chosen.size(), 1);
+    ActionSheetBuilder::setPresenter(nullptr);
+}
+
+TEST(ActionSheetMenuTest, SecondTapOnTheControlClosesTheMenu)
+{
+    ActionSheetMenuPresenter presenter;
+    ActionSheetBuilder::setPresenter(&presenter);
+    ActionSheetBuilder *builder = ActionSheetBuilder::builder();
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *button = new QPushButton(QStringLiteral("Share"));
+    layout->addWidget(button);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QObject target;
+    int performed = 0;
+    const ActionItemList items {
+        ActionItem::actionItem(QStringLiteral("Mail"), &target, [&](QObject *) { ++performed; })};
+    QObject::connect(button, &QPushButton::clicked, button,
+        [&] { builder->presentActionSheetFromAnchor(button, {}, items, QStringLiteral("Share")); });
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QPointer<ActionSheetMenu> menu = presenter.currentMenu();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return menu && menu->isVisible(); }));
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Share")); // the title heads the menu
+    EXPECT_FALSE(menu->actions().first()->isEnabled());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !builder->isShowing(); }));
+    EXPECT_EQ(presenter.currentMenu(), menu.data()); // no second menu
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return menu.isNull(); }));
+    EXPECT_EQ(performed, 0);
     ActionSheetBuilder::setPresenter(nullptr);
 }
 
