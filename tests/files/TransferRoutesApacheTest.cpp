@@ -121,6 +121,10 @@ TEST_F(ApacheRouteTest, EveryRouteCopiesAndMovesFilesAndFolderTreesIntact)
                 EXPECT_EQ(task->totalItems, 7);
                 EXPECT_EQ(task->transferredItems, 7);
                 EXPECT_EQ(quint64(task->transferredSize), task->totalSize.load());
+            } else {
+                // Within one storage the task counts its items, not their bytes.
+                EXPECT_EQ(task->totalItems, 2);
+                EXPECT_EQ(task->totalSize, 2u);
             }
         }
     }
