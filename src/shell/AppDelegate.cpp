@@ -3,6 +3,7 @@
 #include "Shared/MediaPlayer/AudioPlayer.h"
 #include "Shared/Setting/Setting.h"
 #include "Shared/Setting/Utilities.h"
+#include "Shared/Setting/ui/ActionSheetMenuPresenter.h"
 #include "device/Configuration.h"
 #include "platform/Localization.h"
 #include "platform/ui/GuiAlertPresenter.h"
@@ -97,6 +98,7 @@ void AppDelegate::finishLaunching(NavigationController *navigation)
     m_alerts = std::make_unique<GuiAlertPresenter>();
     m_alerts->setFallbackParent(m_window.get());
     AlertPresenter::setCurrent(m_alerts.get());
+    ActionSheetMenuPresenter::install();
 
     // Remote-control events reach the player only through the key window.
     m_musicRemote = std::make_unique<MusicRemoteControl>(AudioPlayer::sharedPlayer(), m_window.get());
