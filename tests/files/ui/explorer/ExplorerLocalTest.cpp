@@ -1,6 +1,8 @@
 #include "ExplorerTestSupport.h"
 #include "support/HttpTestSupport.h"
 
+#include "Shared/MediaPlayer/AudioPlayer.h"
+#include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/Setting.h"
 #include "files/ui/explorer/ExplorerCallPoints.h"
 #include "files/ui/explorer/ExplorerRules.h"
@@ -36,6 +38,9 @@ protected:
     {
         m_host.reset();
         NewFileExplorerView::waitForWorkers();
+        // The listings queued media for their metadata: stop that worker before the settings go.
+        MediaCenter::resetForTesting();
+        AudioPlayer::resetForTesting();
         ExplorerCallPoints::reset();
         ActionSheetBuilder::setPresenter(nullptr);
         AlertPresenter::setCurrent(nullptr);

@@ -1,6 +1,8 @@
 #include "ExplorerTestSupport.h"
 #include "support/HttpTestSupport.h"
 
+#include "Shared/MediaPlayer/AudioPlayer.h"
+#include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/Setting.h"
 #include "files/ui/explorer/ExplorerCallPoints.h"
 #include "platform/NotificationCenter.h"
@@ -58,6 +60,9 @@ protected:
     {
         m_view.reset();
         NewFileExplorerView::waitForWorkers();
+        // The listings queued media for their metadata: stop that worker before the settings go.
+        MediaCenter::resetForTesting();
+        AudioPlayer::resetForTesting();
         ActionSheetBuilder::setPresenter(nullptr);
         HttpTest::TearDown();
     }
