@@ -9,18 +9,6 @@
 
 namespace {
 
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 QString withoutFinalSlashes(QString path)
 {
     while (path.endsWith(QLatin1Char('/')))
@@ -293,8 +281,8 @@ std::optional<QString> FileItemParser::strictPercentDecode(QStringView text)
         }
         if (i + 2 >= utf8.size())
             return std::nullopt;
-        const int high = hexValue(QLatin1Char(utf8[i + 1]));
-        const int low = hexValue(QLatin1Char(utf8[i + 2]));
+        const int high = hexDigitValue(QLatin1Char(utf8[i + 1]));
+        const int low = hexDigitValue(QLatin1Char(utf8[i + 2]));
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes.append(char(high * 16 + low));

@@ -103,22 +103,7 @@ QUrl appendComponents(const QUrl &base, const QString &relative, bool isDirector
 // Request paths escape every byte outside the unreserved set and "/".
 QString escapeRequestPath(const QByteArray &bytes)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    QString escaped;
-    escaped.reserve(bytes.size() * 3);
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-        if (keep) {
-            escaped += QLatin1Char(char(c));
-        } else {
-            escaped += QLatin1Char('%');
-            escaped += QLatin1Char(hex[c >> 4]);
-            escaped += QLatin1Char(hex[c & 0xF]);
-        }
-    }
-    return escaped;
+    return QString::fromLatin1(bytes.toPercentEncoding("/"));
 }
 
 QString readerAddress(const ServerItem &server)

@@ -56,25 +56,13 @@ void appendEscapedByte(QString &out, unsigned char byte)
     out += QLatin1Char(digits[byte & 0xF]);
 }
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 // A pair must begin with a hexadecimal digit; a non-digit second character ends the number early.
 std::optional<int> hexPair(QStringView pair)
 {
-    const int high = hexDigit(pair[0]);
+    const int high = hexDigitValue(pair[0]);
     if (high < 0)
         return std::nullopt;
-    const int low = hexDigit(pair[1]);
+    const int low = hexDigitValue(pair[1]);
     return low < 0 ? high : high * 16 + low;
 }
 
@@ -179,4 +167,16 @@ std::optional<QColor> colorWithString(const QString &text)
     if (!red || !green || !blue)
         return std::nullopt;
     return QColor(*red, *green, *blue, alpha);
+}
+
+int hexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
 }

@@ -28,5 +28,7 @@ qint64 int64Value(const QString &text);
 QString urlByAddingPercentEscapes(const QString &text);
 // Standard Base64 (RFC 4648) with padding and no line breaks.
 QString base64EncodingString(const QByteArray &bytes);
+// The value of one hexadecimal digit, or -1.
+int hexDigitValue(QChar c);
 // "025abd", "80ffffff" or "0xFF025abd"; none for anything else.
 std::optional<QColor> colorWithString(const QString &text);
