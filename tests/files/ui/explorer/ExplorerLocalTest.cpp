@@ -4,6 +4,7 @@
 #include "Shared/MediaPlayer/AudioPlayer.h"
 #include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/Setting.h"
+#include "files/ui/FileTransferView.h"
 #include "files/ui/explorer/ExplorerCallPoints.h"
 #include "files/ui/explorer/ExplorerRules.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
@@ -450,4 +451,50 @@ TEST_F(ExplorerLocalTest, SearchResultsOpenLikeTapsWithinTheirOwnKind)
     ASSERT_TRUE(pushed && pushed != m_vc);
     EXPECT_EQ(pushed->title(), QStringLiteral("Deep"));
     EXPECT_EQ(pushed->url().toLocalFile(), m_docs + QStringLiteral("/R/Deep/"));
+}
+
+TEST_F(ExplorerLocalTest, TransferBarAndCachedMediaFollowTheirNotifications)
+{
+    make(
+        QStringLiteral("M"), {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("sub/a.jpg")});
+    NewFileExplorerView &view = open(QStringLiteral("M"));
+    auto *bar = view.findChild<FileTransferView *>();
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->isVisible());
+    const int gridHeight = view.gridView()->height();
+
+    Setting::sharedInstance()->inTransferring = true;
+    NotificationCenter::defaultCenter()->post(QStringLiteral("FileStartTransferringNotification"));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->geometry().bottom() + 1, view.footer()->geometry().top()) << "directly above the toolbar";
+    EXPECT_LT(view.gridView()->height(), gridHeight);
+    Setting::sharedInstance()->inTransferring = false;
+    NotificationCenter::defaultCenter()->post(QStringLiteral("FileStartTransferringNotification"));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(view.gridView()->height(), gridHeight);
+
+    QList<int> redrawn;
+    QObject::connect(view.model(), &QAbstractItemModel::dataChanged, view.model(),
+        [&](const QModelIndex &first, const QModelIndex &) { redrawn << first.row(); });
+    const QString folder = m_docs + QStringLiteral("/M/");
+    const struct
+    {
+        QString path;
+        bool redraws;
+    } cases[] = {
+        {folder + QStringLiteral("b.jpg"), true},
+        {folder + QStringLiteral("sub/a.jpg"), false},
+        {m_docs + QStringLiteral("/a.jpg"), false},
+        {folder + QStringLiteral("missing.jpg"), false},
+    };
+    for (const auto &c : cases) {
+        redrawn.clear();
+        view.mediaCached(QUrl::fromLocalFile(c.path));
+        if (c.redraws)
+            EXPECT_EQ(redrawn, QList<int>({rowOf(view, QStringLiteral("b.jpg"))})) << c.path.toStdString();
+        else
+            EXPECT_TRUE(redrawn.isEmpty()) << c.path.toStdString();
+    }
+    view.mediaCached(QUrl(QStringLiteral("webdav://198.18.0.1/M/b.jpg")));
+    EXPECT_TRUE(redrawn.isEmpty()) << "another host";
 }
