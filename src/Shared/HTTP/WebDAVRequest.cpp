@@ -1,5 +1,7 @@
 #include "Shared/HTTP/WebDAVRequest.h"
 
+#include "Shared/Setting/Setting.h"
+
 namespace {
 
 QByteArray propfindBody(const QByteArray &space, const QByteArray &spaceBeforeCreation)
@@ -92,26 +94,12 @@ WebDAVRequest WebDAVRequest::CopyMove(const QByteArray &verb, const QUrl &reques
     return result;
 }
 
-QByteArray escapedRequestPath(const QString &decodedPath)
-{
-    return decodedPath.toUtf8().toPercentEncoding("/");
-}
-
 QUrl requestUrlForItem(const QUrl &itemUrl, const ServerItem *server, bool asFolder)
 {
     if (itemUrl.scheme() != QLatin1String("webdav"))
         return itemUrl;
+    // Without a reader there is nowhere to send the request.
     if (!server || server->host.isEmpty())
         return {};
-    QString path = itemUrl.path(QUrl::FullyDecoded);
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    if (path.isEmpty())
-        path = QStringLiteral("/");
-    if (asFolder && !path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    QString host = server->host;
-    while (host.endsWith(QLatin1Char('/')))
-        host.chop(1);
-    return QUrl::fromEncoded(host.toUtf8() + escapedRequestPath(path), QUrl::StrictMode);
+    return Setting::requestURLForServer(itemUrl, server, asFolder);
 }

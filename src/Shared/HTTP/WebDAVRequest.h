@@ -30,9 +30,6 @@ struct WebDAVRequest
     static QByteArray itemBody();
 };
 
-// Request paths escape every byte outside the unreserved characters and "/".
-QByteArray escapedRequestPath(const QString &decodedPath);
-
 // The request URL of an item URL on `server`: its `host` and the item's escaped path. A "webdav"
 // item keeps its final "/" only with `asFolder`, which also adds one; other schemes pass unchanged.
 // Invalid without a server for a "webdav" item.

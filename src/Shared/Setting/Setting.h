@@ -85,6 +85,9 @@ public:
     static QUrl urlWithFullPath(const QUrl &base, const QString &relativePath);
     ServerItemPtr getWebDAVItem() const { return serverItem(); }
     static QUrl getWebDAVURL(const QUrl &itemUrl);
+    // The request URL of a reader item on `server` (the loopback address when none); a folder's ends in "/"
+    // when `asFolder` is set.
+    static QUrl requestURLForServer(const QUrl &itemUrl, const ServerItem *server, bool asFolder);
     static void setAuthentication(QNetworkRequest &request, const QUrl &url);
     static StorageInfoPtr storageForType(int type);
     static StorageInfoPtr storageForURL(const QUrl &url);

@@ -136,17 +136,29 @@ QUrl Setting::urlWithFullPath(const QUrl &base, const QString &relativePath)
 
 QUrl Setting::getWebDAVURL(const QUrl &itemUrl)
 {
+    const ServerItemPtr server = sharedInstance()->serverItem();
+    return requestURLForServer(itemUrl, server.get(), false);
+}
+
+QUrl Setting::requestURLForServer(const QUrl &itemUrl, const ServerItem *server, bool asFolder)
+{
     if (itemUrl.scheme().compare(QLatin1String("webdav"), Qt::CaseInsensitive) != 0)
         return itemUrl;
     // Work on the raw bytes so that a name that is not valid UTF-8 keeps its bytes.
     QByteArray path = QByteArray::fromPercentEncoding(itemUrl.path(QUrl::FullyEncoded).toLatin1());
-    if (path.size() > 1 && path.endsWith('/'))
+    while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
+    if (path.isEmpty())
+        path = "/";
+    if (asFolder && !path.endsWith('/'))
+        path += '/';
     QString base = QStringLiteral("http://127.0.0.1");
-    if (const ServerItemPtr server = sharedInstance()->serverItem()) {
+    if (server) {
         base = server->host;
         if (base.isEmpty())
             base = QStringLiteral("http://%1:8080").arg(readerAddress(*server));
+        while (base.endsWith(QLatin1Char('/')))
+            base.chop(1);
     }
     return QUrl(base + escapeRequestPath(path));
 }
