@@ -194,7 +194,9 @@ int runSet(ReaderctlContext &context, const QStringList &assignments)
     // Each step is one command on its own connection; checked before anything is sent.
     QList<QPair<QString, std::function<bool()>>> steps;
     bool dongleQueued = false;
-    for (const auto &[key, value] : std::as_const(fields)) {
+    for (const auto &field : std::as_const(fields)) {
+        const QString &key = field.first;
+        const QString value = field.second;
         int number = 0;
         if (key == QLatin1String("ssid")) {
             steps.append({key, [c, value] { return c->setSSID(value); }});
