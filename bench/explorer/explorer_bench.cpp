@@ -2,6 +2,7 @@
 // first entries are painted and until the complete sorted list is painted.
 //   explorer_bench BASE_URL FOLDER_PATH RUNS     e.g. http://127.0.0.1:8080 /big/ 5
 
+#include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/Setting.h"
 #include "files/ui/explorer/FileExplorerModel.h"
 #include "files/ui/explorer/NewFileExplorerView.h"
@@ -100,6 +101,9 @@ int main(int argc, char **argv)
             probe.sortedMs, entries, probe.sawBatch ? 1 : 0);
         fflush(stdout);
     }
+    // The listings queued their photos for metadata: stop that worker before the folders go.
+    NewFileExplorerView::waitForWorkers();
+    MediaCenter::resetForTesting();
     Setting::resetForTesting();
     CredentialStore::setCurrent(nullptr);
     return status;

@@ -147,8 +147,12 @@ void sortItems(FileItemList &items)
 
 void sortItems(FileItemList &items, int sortType)
 {
-    std::stable_sort(items.begin(), items.end(),
-        [sortType](const FileItemPtr &a, const FileItemPtr &b) { return a->compare(*b, sortType) < 0; });
+    const auto before = [sortType](const FileItemPtr &a, const FileItemPtr &b) {
+        return a->compare(*b, sortType) < 0;
+    };
+    // A list the worker sorted already is checked in one pass, not sorted again.
+    if (!std::is_sorted(items.cbegin(), items.cend(), before))
+        std::stable_sort(items.begin(), items.end(), before);
 }
 
 } // namespace ExplorerRules
