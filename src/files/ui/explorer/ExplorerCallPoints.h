@@ -52,6 +52,9 @@ struct ExplorerCallPoints
     std::function<void(NewFileExplorerVC *from, int action)> sideBarAction;
     // A locked secured drive was found at the reader's root.
     std::function<void()> securedUSBLocked;
+    // Asks the reader for its secured-USB status on the listing worker; empty: the reader's
+    // secured channel (Configuration::getUSBStatus).
+    std::function<int()> securedUSBStatus;
 
     static ExplorerCallPoints &current();
     // Tests: empties every hook.

@@ -40,6 +40,7 @@ struct ListingRequest
     int sortType = FileSortNameAscending;
     bool askSecuredUSB = false; // a "zkw2" reader's root, until it has answered 0 or 2
     QString readerIp;
+    std::function<int()> securedUSBStatus;
     QString docPath;
     FileSystemClientDelegate *delegate = nullptr; // only while the first load streams
 };
@@ -76,9 +77,9 @@ std::mutex workerMutex;
 int runningWorkers = 0;
 
 // The reader's secured-USB status at its root; the record is changed on the main thread.
-void checkSecuredUSB(const QString &ip)
+void checkSecuredUSB(const QString &ip, const std::function<int()> &query)
 {
-    const int status = Configuration::defaultConfiguration()->getUSBStatus();
+    const int status = query ? query() : Configuration::defaultConfiguration()->getUSBStatus();
     if (status == SecuredUSBStatusNoAnswer)
         return;
     runOnMain([status, ip] {
@@ -116,7 +117,7 @@ ListingOutcome runListing(const ListingRequest &request)
     } else if (scheme == QLatin1String("webdav")) {
         const ServerItemPtr reader = Setting::sharedInstance()->serverItem();
         if (reader && request.askSecuredUSB && path == QLatin1String("/"))
-            checkSecuredUSB(request.readerIp);
+            checkSecuredUSB(request.readerIp, request.securedUSBStatus);
         if (reader) {
             WebDAVClient client;
             client.setDelegate(request.delegate);
@@ -242,6 +243,7 @@ void NewFileExplorerView::reload()
     if (const ServerItemPtr reader = setting->serverItem()) {
         request.askSecuredUSB = reader->model == QLatin1String("zkw2") && !reader->skipSecuredUSBVerification;
         request.readerIp = reader->ip;
+        request.securedUSBStatus = ExplorerCallPoints::current().securedUSBStatus;
     }
     std::shared_ptr<BatchRelay> relay;
     if (!m_loaded) {

@@ -4,6 +4,7 @@
 #include "Shared/MediaPlayer/AudioPlayer.h"
 #include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/Setting.h"
+#include "device/Configuration.h"
 #include "files/ui/explorer/ExplorerCallPoints.h"
 #include "platform/NotificationCenter.h"
 
@@ -234,4 +235,51 @@ TEST_F(ExplorerWebDAVTest, ClosedViewDropsItsListing)
     next.reload();
     ASSERT_TRUE(waitForListing(next));
     EXPECT_EQ(next.items().size(), 150);
+}
+
+TEST_F(ExplorerWebDAVTest, SecuredDriveStatusIsAskedAtTheRootUntilTheReaderAnswers)
+{
+    ASSERT_TRUE(m_apache.addFile(QStringLiteral("usb1/a.txt"), "x"));
+    ASSERT_TRUE(m_apache.start()) << m_apache.error().toStdString();
+    const struct
+    {
+        const char *model;
+        const char *path;
+        int status;
+        int asked; // over two listings
+        int lockedCalls;
+        bool skip;
+        bool loggedIn;
+    } cases[] = {
+        {"zkw2", "/", SecuredUSBStatusNoAnswer, 2, 0, false, false},
+        {"zkw2", "/", SecuredUSBStatusLocked, 2, 2, false, false},
+        {"zkw2", "/", SecuredUSBStatusNone, 1, 0, true, false},
+        {"zkw2", "/", SecuredUSBStatusUnlocked, 1, 0, true, true},
+        {"zkw2", "/usb1/", SecuredUSBStatusNone, 0, 0, false, false},
+        {"zkw1", "/", SecuredUSBStatusNone, 0, 0, false, false},
+    };
+    for (const auto &c : cases) {
+        const ServerItemPtr reader = useReader(m_apache.baseUrl());
+        reader->model = QString::fromUtf8(c.model);
+        std::atomic<int> asked {0};
+        int locked = 0;
+        const int status = c.status;
+        ExplorerCallPoints::current().securedUSBStatus = [&asked, status] {
+            ++asked;
+            return status;
+        };
+        ExplorerCallPoints::current().securedUSBLocked = [&locked] { ++locked; };
+        NewFileExplorerView &view = makeView(QString::fromUtf8(c.path));
+        for (int run = 0; run < 2; ++run) {
+            view.reload();
+            ASSERT_TRUE(waitForListing(view));
+        }
+        const std::string label = std::string(c.model) + " " + c.path + " " + std::to_string(c.status);
+        EXPECT_EQ(asked, c.asked) << label;
+        EXPECT_EQ(locked, c.lockedCalls) << label;
+        EXPECT_EQ(reader->skipSecuredUSBVerification, c.skip) << label;
+        EXPECT_EQ(reader->loggedIn, c.loggedIn) << label;
+        EXPECT_FALSE(view.items().isEmpty()) << "listed whatever the answer: " << label;
+    }
+    ExplorerCallPoints::reset();
 }
