@@ -5,6 +5,7 @@
 #include "Shared/Setting/Utilities.h"
 #include "Shared/Setting/ui/ActionSheetMenuPresenter.h"
 #include "device/Configuration.h"
+#include "files/FileHandle.h"
 #include "platform/Localization.h"
 #include "platform/ui/GuiAlertPresenter.h"
 #include "platform/ui/NavigationController.h"
@@ -99,6 +100,9 @@ void AppDelegate::finishLaunching(NavigationController *navigation)
     m_alerts->setFallbackParent(m_window.get());
     AlertPresenter::setCurrent(m_alerts.get());
     ActionSheetMenuPresenter::install();
+    // Writes to a reader end with its storage sync command.
+    FileHandle::instance()->setServerSync(
+        [](const QString &host) { Configuration::defaultConfiguration()->doSyncOnServer(host); });
 
     // Remote-control events reach the player only through the key window.
     m_musicRemote = std::make_unique<MusicRemoteControl>(AudioPlayer::sharedPlayer(), m_window.get());
@@ -186,4 +190,6 @@ void AppDelegate::applicationWillTerminate()
         return;
     m_terminated = true;
     SocialLogin::current()->closeActiveSession();
+    // The transfer worker and its size watcher are joined before the process ends.
+    FileHandle::shutdown();
 }
