@@ -339,6 +339,15 @@ TEST_F(ExplorerLocalTest, IncomingFileListsItsFolderAndOpensIt)
     EXPECT_TRUE(vc->fileExplorerView()->openInMode());
     EXPECT_EQ(shownNames(*vc->fileExplorerView()), QStringList({"w.jpg", "x.jpg", "x.jpg.txt"}));
     EXPECT_EQ(index, 1);
+
+    // Such an explorer never keeps a listing as unchanged: every result is applied.
+    int resets = 0;
+    QObject::connect(vc->fileExplorerView()->model(), &QAbstractItemModel::modelReset, vc, [&] { ++resets; });
+    for (int run = 0; run < 2; ++run) {
+        vc->fileExplorerView()->reload();
+        ASSERT_TRUE(waitForListing(*vc->fileExplorerView()));
+    }
+    EXPECT_EQ(resets, 2);
 }
 
 TEST_F(ExplorerLocalTest, ScreenshotsOfBothLayouts)

@@ -283,3 +283,22 @@ TEST_F(ExplorerWebDAVTest, SecuredDriveStatusIsAskedAtTheRootUntilTheReaderAnswe
     }
     ExplorerCallPoints::reset();
 }
+
+TEST_F(ExplorerWebDAVTest, EmptyFirstListingKeepsStreamingForTheNextOne)
+{
+    ASSERT_TRUE(m_apache.addFolder(QStringLiteral("e")));
+    ASSERT_TRUE(m_apache.start()) << m_apache.error().toStdString();
+    useReader(m_apache.baseUrl());
+    NewFileExplorerView &view = makeView(QStringLiteral("/e/"));
+    ModelLog log(view.model());
+    view.reload();
+    ASSERT_TRUE(waitForListing(view));
+    EXPECT_TRUE(log.events.isEmpty());
+    EXPECT_FALSE(view.isLoaded());
+
+    for (int i = 0; i < 150; ++i)
+        ASSERT_TRUE(m_apache.addFile(QStringLiteral("e/f%1.txt").arg(i, 3, 10, QLatin1Char('0')), "x"));
+    view.reload();
+    ASSERT_TRUE(waitForListing(view));
+    EXPECT_EQ(log.events, QStringList({"+101", "reset 150"}));
+}
