@@ -68,16 +68,6 @@ QString slashedText(const QUrl &url)
     return text + QLatin1Char('/');
 }
 
-QUrl childUrl(const QUrl &folder, const QString &name, bool isFolder)
-{
-    QUrl child = folder;
-    QString path = trimmedPath(folder.path());
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    child.setPath(path + name + (isFolder ? QStringLiteral("/") : QString()));
-    return child;
-}
-
 // A hidden name beside `target` for writing before replacing it.
 QUrl besideUrl(const QUrl &target)
 {
@@ -372,7 +362,7 @@ bool FileHandle::transferLocalFolderChildren(
         if (m_transferCancelled)
             return false;
         const bool isFolder = entry.isDir() && !entry.isSymLink();
-        if (!transfer(childUrl(item, entry.fileName(), isFolder), target, task))
+        if (!transfer(Setting::childURL(item, entry.fileName(), isFolder), target, task))
             return false;
     }
     *skipped = m_skippedInRun != skipsBefore;
@@ -429,14 +419,14 @@ bool FileHandle::transferFromWebDAVToLocal(const QUrl &item, const QUrl &destDir
         const QFileInfo existing(targetPath);
         if ((existing.exists() && (!existing.isDir() || existing.isSymLink())) || !QDir().mkpath(targetPath))
             return false;
-        const QUrl folder = childUrl(item, QString(), false);
+        const QUrl folder = Setting::childURL(item, QString(), false);
         FileItemList children;
         const bool listed = link().list(folder, children);
         const int skipsBefore = m_skippedInRun;
         for (const FileItemPtr &child : std::as_const(children)) {
             if (m_transferCancelled)
                 return false;
-            if (!transfer(childUrl(folder, child->name, child->isDirectory), target, task))
+            if (!transfer(Setting::childURL(folder, child->name, child->isDirectory), target, task))
                 return false;
         }
         if (move && listed && !children.isEmpty() && m_skippedInRun == skipsBefore)
@@ -523,7 +513,7 @@ bool FileHandle::transferFromWebDAVToWebDAV(const QUrl &item, const QUrl &destDi
 
     if (sameReader) {
         const QUrl target = entry->isDirectory ? targetUrl(item, destDir, true) : plainTarget;
-        const QUrl source = entry->isDirectory ? childUrl(item, QString(), false) : item;
+        const QUrl source = entry->isDirectory ? Setting::childURL(item, QString(), false) : item;
         if (entry->isDirectory && Setting::sharedInstance()->transferredProgress == 0.0f)
             publish(0.05f);
         bool exists = false;
@@ -538,14 +528,14 @@ bool FileHandle::transferFromWebDAVToWebDAV(const QUrl &item, const QUrl &destDi
         const QUrl folder = targetUrl(item, destDir, true);
         if (!createWebDAVFolder(folder))
             return skipRule(task);
-        const QUrl sourceFolder = childUrl(item, QString(), false);
+        const QUrl sourceFolder = Setting::childURL(item, QString(), false);
         FileItemList children;
         const bool listed = link().list(sourceFolder, children);
         const int skipsBefore = m_skippedInRun;
         for (const FileItemPtr &child : std::as_const(children)) {
             if (m_transferCancelled)
                 return false;
-            if (!transfer(childUrl(sourceFolder, child->name, child->isDirectory), folder, task))
+            if (!transfer(Setting::childURL(sourceFolder, child->name, child->isDirectory), folder, task))
                 return false;
         }
         if (move && listed && m_skippedInRun == skipsBefore)

@@ -20,19 +20,6 @@ QString withoutFinalSlashes(QString path)
     return path;
 }
 
-QUrl childUrl(const QUrl &folder, const QString &name, bool isFolder)
-{
-    QString path = folder.path(QUrl::FullyDecoded);
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    path += name;
-    if (isFolder)
-        path += QLatin1Char('/');
-    QUrl child = folder;
-    child.setPath(path, QUrl::DecodedMode);
-    return child;
-}
-
 } // namespace
 
 WebDAVClient::WebDAVClient() = default;
@@ -111,7 +98,7 @@ bool WebDAVClient::listFolder(const QUrl &folder, FileItemList &list, bool recur
         const bool passes =
             !m_mediaFormats || (!item->isDirectory && isMediaFileType(Setting::detectFileType(item->name)));
         if (recursive) {
-            const QUrl child = childUrl(folder, item->name, item->isDirectory);
+            const QUrl child = Setting::childURL(folder, item->name, item->isDirectory);
             // A delegate may hold the parsed entry already; the full-path name goes on a copy.
             item = std::make_shared<FileItem>(*item);
             item->name = folderPath + QLatin1Char('/') + item->name;
@@ -224,7 +211,7 @@ WebDAVClient::MkcolResult WebDAVClient::mkcol(const QUrl &folder)
     if (connection->succeeded())
         return MkcolResult::Created;
     if (connection->finished() && connection->responseStatusCode() == 405) {
-        const FileItemPtr existing = getFileInfo(childUrl(folder, QString(), false));
+        const FileItemPtr existing = getFileInfo(Setting::childURL(folder, QString(), false));
         m_lastStatus = 405;
         if (existing && existing->isDirectory)
             return MkcolResult::AlreadyExists;

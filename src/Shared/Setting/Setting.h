@@ -83,6 +83,9 @@ public:
     static int detectFileType(const QString &path);
     static QUrl urlWithFullPath(const QUrl &base, const FileItemPtr &item);
     static QUrl urlWithFullPath(const QUrl &base, const QString &relativePath);
+    // `folder` joined with one decoded entry name; a folder's URL ends in "/". An empty name gives the
+    // folder's own URL ending in "/".
+    static QUrl childURL(const QUrl &folder, const QString &name, bool isFolder);
     ServerItemPtr getWebDAVItem() const { return serverItem(); }
     static QUrl getWebDAVURL(const QUrl &itemUrl);
     // The request URL of a reader item on `server` (the loopback address when none); a folder's ends in "/"

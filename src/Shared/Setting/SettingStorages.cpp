@@ -134,6 +134,20 @@ QUrl Setting::urlWithFullPath(const QUrl &base, const QString &relativePath)
     return appendComponents(base, relativePath, false);
 }
 
+QUrl Setting::childURL(const QUrl &folder, const QString &name, bool isFolder)
+{
+    QString path = folder.path(QUrl::FullyDecoded);
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    path += name;
+    if (isFolder && !name.isEmpty())
+        path += QLatin1Char('/');
+    QUrl child = folder;
+    // Decoded mode keeps a "%" in a name a literal character.
+    child.setPath(path, QUrl::DecodedMode);
+    return child;
+}
+
 QUrl Setting::getWebDAVURL(const QUrl &itemUrl)
 {
     const ServerItemPtr server = sharedInstance()->serverItem();

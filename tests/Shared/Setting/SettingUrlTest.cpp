@@ -192,6 +192,26 @@ TEST(SettingUrls, UrlWithFullPathAppendsEachComponent)
     EXPECT_TRUE(odd.query().isEmpty());
 }
 
+TEST(SettingUrls, ChildUrlKeepsTheNameLiteral)
+{
+    const QUrl folder(QStringLiteral("webdav://198.18.0.2/USB"));
+    const struct
+    {
+        const char *name;
+        bool isFolder;
+        const char *path;
+    } cases[] = {
+        {"x%41.txt", false, "/USB/x%41.txt"},
+        {"a b#?;", true, "/USB/a b#?;/"},
+        {"", false, "/USB/"},
+    };
+    for (const auto &c : cases) {
+        const QUrl child = Setting::childURL(folder, QString::fromUtf8(c.name), c.isFolder);
+        EXPECT_EQ(child.path(QUrl::FullyDecoded), QString::fromUtf8(c.path)) << c.name;
+        EXPECT_TRUE(child.query().isEmpty() && child.fragment().isEmpty()) << c.name;
+    }
+}
+
 TEST_F(SettingTest, WebDAVRequestUrlEscapesEverythingOutsideTheUnreservedSet)
 {
     Setting *s = Setting::sharedInstance();
