@@ -1,7 +1,7 @@
 // Draws the file, check-mark and detail icons into resources/images at twice their point size.
 // Build and run from the repository root:
-//   g++ -std=c++20 -fPIC resources/tools/make_icons.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/make_icons
-//   QT_QPA_PLATFORM=offscreen /tmp/make_icons resources/images
+//   g++ -std=c++20 -fPIC resources/tools/make_icons.cpp $(pkg-config --cflags --libs Qt6Gui) -o
+//   /tmp/make_icons QT_QPA_PLATFORM=offscreen /tmp/make_icons resources/images
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -85,7 +85,7 @@ QImage folder(int side)
 }
 
 // A rounded square of `color` with a white glyph drawn by `glyph` in a unit box.
-template <typename F>
+template<typename F>
 QImage badge(int side, const QColor &color, F glyph)
 {
     QImage img = canvas(side, side);
@@ -123,8 +123,8 @@ void movieGlyph(QPainter &p)
 void photoGlyph(QPainter &p)
 {
     p.drawEllipse(QRectF(60, 20, 16, 16));
-    p.drawPolygon(QPolygonF({QPointF(14, 80), QPointF(40, 40), QPointF(60, 66), QPointF(70, 54),
-        QPointF(88, 80)}));
+    p.drawPolygon(
+        QPolygonF({QPointF(14, 80), QPointF(40, 40), QPointF(60, 66), QPointF(70, 54), QPointF(88, 80)}));
 }
 
 QImage checkMark(int side, bool on)
