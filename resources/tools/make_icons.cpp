@@ -1,7 +1,9 @@
 // Draws the file, check-mark and detail icons into resources/images at twice their point size.
 // Build and run from the repository root:
-//   g++ -std=c++20 -fPIC resources/tools/make_icons.cpp $(pkg-config --cflags --libs Qt6Gui) -o
-//   /tmp/make_icons QT_QPA_PLATFORM=offscreen /tmp/make_icons resources/images
+// clang-format off
+//   g++ -std=c++20 -fPIC resources/tools/make_icons.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/make_icons
+//   QT_QPA_PLATFORM=offscreen /tmp/make_icons resources/images
+// clang-format on
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
