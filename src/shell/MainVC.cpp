@@ -224,16 +224,20 @@ void MainVC::zkwReboot()
 void MainVC::openIncomingURL(const QUrl &fileUrl)
 {
     emit incomingURLOpened(fileUrl);
-    NavigationController *navigation = navigationController();
-    if (!navigation)
-        return;
-    auto *explorer = new NewFileExplorerVC;
-    explorer->setUrl(fileUrl.adjusted(QUrl::RemoveFilename));
-    explorer->setTitle(localized("Offline"));
-    navigation->pushViewController(explorer, true);
-    QPointer<NewFileExplorerVC> target(explorer);
-    QTimer::singleShot(500, explorer, [target, fileUrl] {
-        if (target)
-            target->openIncomingURL(fileUrl);
+    // The delegate has just popped to this screen and closed any presentation; push once those
+    // transitions have run their course in the event loop.
+    QTimer::singleShot(0, this, [this, fileUrl] {
+        NavigationController *navigation = navigationController();
+        if (!navigation)
+            return;
+        auto *explorer = new NewFileExplorerVC;
+        explorer->setUrl(fileUrl.adjusted(QUrl::RemoveFilename));
+        explorer->setTitle(localized("Offline"));
+        navigation->pushViewController(explorer, true);
+        QPointer<NewFileExplorerVC> target(explorer);
+        QTimer::singleShot(500, explorer, [target, fileUrl] {
+            if (target)
+                target->openIncomingURL(fileUrl);
+        });
     });
 }

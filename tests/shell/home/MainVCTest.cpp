@@ -134,9 +134,21 @@ TEST_F(MainVCTest, SideBarRebootAndIncomingFiles)
 
     const QUrl file = QUrl::fromLocalFile(docs() + QStringLiteral("/song.mp3"));
     m_home->openIncomingURL(file);
-    ASSERT_EQ(m_navigation->viewControllers().size(), 2);
+    ASSERT_TRUE(waitUntil([&] { return m_navigation->viewControllers().size() == 2; }));
     auto *explorer = qobject_cast<NewFileExplorerVC *>(m_navigation->topViewController());
     ASSERT_NE(explorer, nullptr);
     EXPECT_EQ(explorer->title(), QStringLiteral("Offline"));
     EXPECT_EQ(explorer->url(), QUrl::fromLocalFile(docs() + QLatin1Char('/')));
+}
+
+TEST_F(MainVCTest, RebootOnATabletDismissesWhatIsPresented)
+{
+    Setting::sharedInstance()->deviceIsiPad = true;
+    m_navigation->pushViewController(new ViewController, false);
+    m_navigation->present(new NavigationController(new ViewController), PresentationStyle::FormSheet, false);
+    ASSERT_NE(m_navigation->presentedViewController(), nullptr);
+    NotificationCenter::defaultCenter()->post(QStringLiteral("ZKWRebootingNotification"));
+    EXPECT_TRUE(waitUntil([&] { return m_navigation->presentedViewController() == nullptr; }));
+    // A tablet keeps its pushed screens.
+    EXPECT_EQ(m_navigation->viewControllers().size(), 2);
 }
