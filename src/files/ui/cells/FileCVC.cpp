@@ -170,24 +170,9 @@ void FileCVC::paint(QPainter *p, const QRectF &rect) const
     p->restore();
 }
 
-FileCVCDelegate::FileCVCDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view)
-{
-    NotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("MediaCachedNotification"), [this](const QVariant &object) {
-            m_thumbnails.remove(object.toUrl().toString());
-            updateView();
-        });
-}
+FileCellDelegate::FileCellDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view) { }
 
-FileCVCDelegate::~FileCVCDelegate() = default;
-
-void FileCVCDelegate::setIconMode(bool iconMode)
-{
-    m_iconMode = iconMode;
-    updateView();
-}
-
-void FileCVCDelegate::setEditing(bool editing, bool animated)
+void FileCellDelegate::setEditing(bool editing, bool animated)
 {
     m_editing = editing;
     if (m_animation)
@@ -214,18 +199,35 @@ void FileCVCDelegate::setEditing(bool editing, bool animated)
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void FileCVCDelegate::updateView()
+void FileCellDelegate::updateView()
 {
     if (m_view)
         m_view->viewport()->update();
+}
+
+FileCVCDelegate::FileCVCDelegate(QAbstractItemView *view) : FileCellDelegate(view)
+{
+    NotificationCenter::defaultCenter()->addObserver(
+        this, QStringLiteral("MediaCachedNotification"), [this](const QVariant &object) {
+            m_thumbnails.remove(object.toUrl().toString());
+            updateView();
+        });
+}
+
+FileCVCDelegate::~FileCVCDelegate() = default;
+
+void FileCVCDelegate::setIconMode(bool iconMode)
+{
+    m_iconMode = iconMode;
+    updateView();
 }
 
 FileCVC FileCVCDelegate::cellForIndex(const QModelIndex &index) const
 {
     FileCVC cell;
     cell.setIconMode(m_iconMode);
-    cell.setEditingProgress(m_progress);
-    cell.setChecked(m_editing && index.data(FileCellRole::Checked).toBool());
+    cell.setEditingProgress(editingProgress());
+    cell.setChecked(editing() && index.data(FileCellRole::Checked).toBool());
     const auto item = index.data(FileCellRole::FileItem).value<FileItemPtr>();
     const auto metadata = index.data(FileCellRole::Metadata).value<MediaMetadataPtr>();
     std::optional<Image> thumbnail;
@@ -266,7 +268,7 @@ QSize FileCVCDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
 bool FileCVCDelegate::editorEvent(
     QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    if (m_iconMode || m_editing ||
+    if (m_iconMode || editing() ||
         (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease &&
             event->type() != QEvent::MouseButtonDblClick))
         return QStyledItemDelegate::editorEvent(event, model, option, index);

@@ -73,8 +73,32 @@ private:
     Image m_image;
 };
 
-// Paints FileCVC cells for a list or grid view and reports taps on the row's detail button.
-class FileCVCDelegate : public QStyledItemDelegate
+// What the file-cell delegates share: selection mode, entered or left at once or over 0.3 s, and the
+// repaint of their view while it changes.
+class FileCellDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit FileCellDelegate(QAbstractItemView *view);
+
+    void setEditing(bool editing, bool animated = false);
+    bool editing() const { return m_editing; }
+
+protected:
+    // 0 outside selection mode, 1 inside it, in between while animating.
+    qreal editingProgress() const { return m_progress; }
+    void updateView();
+
+private:
+    QPointer<QAbstractItemView> m_view;
+    bool m_editing = false;
+    qreal m_progress = 0;
+    QPointer<QVariantAnimation> m_animation;
+};
+
+// Paints FileCVC cells for a list or grid view and reports taps on the row's detail button. In
+// selection mode the check marks fade in and rows make room for them.
+class FileCVCDelegate : public FileCellDelegate
 {
     Q_OBJECT
 public:
@@ -83,9 +107,6 @@ public:
 
     void setIconMode(bool iconMode);
     bool iconMode() const { return m_iconMode; }
-    // The check marks fade in (and rows make room for them) over 0.3 s when animated.
-    void setEditing(bool editing, bool animated = false);
-    bool editing() const { return m_editing; }
     // Row size when the view does not set one.
     void setRowSize(const QSize &size) { m_rowSize = size; }
 
@@ -105,14 +126,8 @@ protected:
         const QModelIndex &index) override;
 
 private:
-    void updateView();
-
-    QPointer<QAbstractItemView> m_view;
     bool m_iconMode = true;
-    bool m_editing = false;
-    qreal m_progress = 0;
     QSize m_rowSize {320, 44};
-    QPointer<QVariantAnimation> m_animation;
     // Thumbnails by item URL; an entry is dropped when the media cache announces a new one.
     mutable QCache<QString, std::optional<Image>> m_thumbnails {400};
 };

@@ -8,7 +8,6 @@
 #include <QAbstractItemView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -134,49 +133,16 @@ void FileTVC::paint(QPainter *p, const QRectF &rect, bool selected) const
     p->restore();
 }
 
-FileTVCDelegate::FileTVCDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view) { }
-
-void FileTVCDelegate::setEditing(bool editing, bool animated)
-{
-    m_editing = editing;
-    if (m_animation)
-        m_animation->stop();
-    const qreal target = editing ? 1 : 0;
-    if (!animated) {
-        m_progress = target;
-        updateView();
-        return;
-    }
-    auto *animation = new QVariantAnimation(this);
-    animation->setDuration(300);
-    animation->setStartValue(m_progress);
-    animation->setEndValue(target);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_progress = value.toReal();
-        updateView();
-    });
-    connect(animation, &QVariantAnimation::finished, this, [this, target] {
-        m_progress = target;
-        updateView();
-    });
-    m_animation = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-void FileTVCDelegate::updateView()
-{
-    if (m_view)
-        m_view->viewport()->update();
-}
+FileTVCDelegate::FileTVCDelegate(QAbstractItemView *view) : FileCellDelegate(view) { }
 
 FileTVC FileTVCDelegate::cellForIndex(const QModelIndex &index) const
 {
     FileTVC cell;
     cell.setFileItem(index.data(FileCellRole::FileItem).value<FileItemPtr>(),
         index.data(FileCellRole::Metadata).value<MediaMetadataPtr>());
-    cell.setEditingProgress(m_progress);
+    cell.setEditingProgress(editingProgress());
     // Leaving selection mode unchecks the row.
-    cell.setChecked(m_editing && index.data(FileCellRole::Checked).toBool());
+    cell.setChecked(editing() && index.data(FileCellRole::Checked).toBool());
     return cell;
 }
 

@@ -2,15 +2,11 @@
 
 #include "Shared/MediaPlayer/MediaMetadata.h"
 #include "Shared/Setting/FileItem.h"
+#include "files/ui/cells/FileCVC.h"
 #include "platform/Image.h"
 
-#include <QPointer>
 #include <QRectF>
-#include <QStyledItemDelegate>
 #include <optional>
-
-class QAbstractItemView;
-class QVariantAnimation;
 
 // Where a FileTVC's parts go (points, in the row's coordinates).
 struct FileTVCLayout
@@ -58,16 +54,13 @@ private:
     Image m_image;
 };
 
-// Paints FileTVC rows for a list or tree view and reports taps on the detail button.
-class FileTVCDelegate : public QStyledItemDelegate
+// Paints FileTVC rows for a list or tree view and reports taps on the detail button. In selection
+// mode the check mark slides in from the left.
+class FileTVCDelegate : public FileCellDelegate
 {
     Q_OBJECT
 public:
     explicit FileTVCDelegate(QAbstractItemView *view);
-
-    // The check mark slides in from the left (or out) over 0.3 s when animated.
-    void setEditing(bool editing, bool animated = false);
-    bool editing() const { return m_editing; }
 
     FileTVC cellForIndex(const QModelIndex &index) const;
 
@@ -82,12 +75,4 @@ signals:
 protected:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
         const QModelIndex &index) override;
-
-private:
-    void updateView();
-
-    QPointer<QAbstractItemView> m_view;
-    bool m_editing = false;
-    qreal m_progress = 0;
-    QPointer<QVariantAnimation> m_animation;
 };
