@@ -84,30 +84,39 @@ int exifFromQt(QImageIOHandler::Transformations transformation)
 
 int exifOrientationFromMetadata(const QString &path)
 {
-    // The library's lazy XMP set-up is not safe across threads; metadata reads here are rare.
-    static std::mutex exiv2Mutex;
-    std::lock_guard lock(exiv2Mutex);
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    try {
-        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-        if (!image.get())
-            return 1;
-        image->readMetadata();
-        const Exiv2::ExifData &exif = image->exifData();
+    int orientation = 1;
+    visitExifData(path, [&orientation](const Exiv2::ExifData &exif) {
         const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
         if (it == exif.end() || it->count() == 0)
-            return 1;
+            return;
 #if EXIV2_TEST_VERSION(0, 28, 0)
-        return int(it->toInt64());
+        orientation = int(it->toInt64());
 #else
-        return int(it->toLong());
+        orientation = int(it->toLong());
 #endif
-    } catch (const std::exception &) {
-        return 1;
-    }
+    });
+    return orientation;
 }
 
 } // namespace
+
+bool visitExifData(const QString &path, const std::function<void(const Exiv2::ExifData &)> &visit)
+{
+    // The library's lazy XMP set-up is not safe across threads; metadata reads are rare.
+    static std::mutex exiv2Mutex;
+    std::lock_guard lock(exiv2Mutex);
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    bool read = false;
+    try {
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        if (!image.get())
+            return false;
+        image->readMetadata();
+        read = true;
+        visit(image->exifData());
+    } catch (const std::exception &) { }
+    return read;
+}
 
 QTransform transformForOrientation(ImageOrientation orientation, const QSizeF &size)
 {

@@ -6,6 +6,11 @@
 #include <QSizeF>
 #include <QString>
 #include <QTransform>
+#include <functional>
+
+namespace Exiv2 {
+class ExifData;
+}
 
 // Bitmap operations shared by the media cache, the file cells and the screens. A null result
 // (Image::isNull) means "no image".
@@ -30,3 +35,7 @@ QImage uprightBitmap(const Image &image);
 
 // A JPEG or PNG file with the orientation its EXIF data gives (the bitmap itself is not rotated).
 Image imageFromFile(const QString &path);
+
+// Hands the file's EXIF data to `visit`, one caller at a time (exiv2 is not safe across threads).
+// True once the file's metadata was read, even if `visit` then stopped on a library error.
+bool visitExifData(const QString &path, const std::function<void(const Exiv2::ExifData &)> &visit);

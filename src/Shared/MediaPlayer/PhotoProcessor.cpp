@@ -1,5 +1,7 @@
 #include "Shared/MediaPlayer/PhotoProcessor.h"
 
+#include "Shared/MediaPlayer/ImageHelpers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +11,6 @@
 #include <QSaveFile>
 #include <cmath>
 #include <exiv2/exiv2.hpp>
-#include <mutex>
 
 namespace {
 
@@ -113,17 +114,7 @@ QString exposureTimeText(double seconds)
 PhotoExif readExif(const QString &path)
 {
     PhotoExif out;
-    // exiv2's lazy set-up is not safe across threads.
-    static std::mutex exiv2Mutex;
-    std::lock_guard lock(exiv2Mutex);
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    try {
-        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-        if (!image.get())
-            return out;
-        image->readMetadata();
-        out.read = true;
-        const Exiv2::ExifData &exif = image->exifData();
+    out.read = visitExifData(path, [&out](const Exiv2::ExifData &exif) {
         const auto find = [&exif](const char *key) -> const Exiv2::Exifdatum * {
             const auto it = exif.findKey(Exiv2::ExifKey(key));
             return it == exif.end() || it->count() == 0 ? nullptr : &*it;
@@ -143,9 +134,7 @@ PhotoExif readExif(const QString &path)
         }
         if (const auto *d = find("Exif.Photo.DateTimeOriginal"))
             out.originalTime = asciiValue(*d);
-    } catch (const std::exception &) {
-        return out;
-    }
+    });
     return out;
 }
 
