@@ -68,6 +68,20 @@ QString slashedText(const QUrl &url)
     return text + QLatin1Char('/');
 }
 
+// Transfers each listed child of the reader folder `folder` into `target`; false once the run is
+// cancelled or a child fails.
+bool transferListedChildren(FileHandle &handle, const QUrl &folder, const FileItemList &children,
+    const QUrl &target, const FileTaskPtr &task)
+{
+    for (const FileItemPtr &child : children) {
+        if (handle.transferCancelled())
+            return false;
+        if (!handle.transfer(Setting::childURL(folder, child->name, child->isDirectory), target, task))
+            return false;
+    }
+    return true;
+}
+
 // A hidden name beside `target` for writing before replacing it.
 QUrl besideUrl(const QUrl &target)
 {
@@ -423,12 +437,8 @@ bool FileHandle::transferFromWebDAVToLocal(const QUrl &item, const QUrl &destDir
         FileItemList children;
         const bool listed = link().list(folder, children);
         const int skipsBefore = m_skippedInRun;
-        for (const FileItemPtr &child : std::as_const(children)) {
-            if (m_transferCancelled)
-                return false;
-            if (!transfer(Setting::childURL(folder, child->name, child->isDirectory), target, task))
-                return false;
-        }
+        if (!transferListedChildren(*this, folder, children, target, task))
+            return false;
         if (move && listed && !children.isEmpty() && m_skippedInRun == skipsBefore)
             return link().remove(folder);
         return listed;
@@ -532,12 +542,8 @@ bool FileHandle::transferFromWebDAVToWebDAV(const QUrl &item, const QUrl &destDi
         FileItemList children;
         const bool listed = link().list(sourceFolder, children);
         const int skipsBefore = m_skippedInRun;
-        for (const FileItemPtr &child : std::as_const(children)) {
-            if (m_transferCancelled)
-                return false;
-            if (!transfer(Setting::childURL(sourceFolder, child->name, child->isDirectory), folder, task))
-                return false;
-        }
+        if (!transferListedChildren(*this, sourceFolder, children, folder, task))
+            return false;
         if (move && listed && m_skippedInRun == skipsBefore)
             return link().remove(sourceFolder);
         return listed;
