@@ -3,9 +3,11 @@
 #include "Shared/Setting/FileItem.h"
 
 #include <QList>
+#include <QRect>
 #include <QUrl>
 #include <functional>
 
+class QWidget;
 class ViewController;
 
 // Where the home screen hands over to screens that other parts of the application provide.
@@ -19,7 +21,12 @@ struct HomeCallPoints
         openVideoPlayer;
     std::function<void(ViewController *from, const QList<QUrl> &urls, int index)> openPhotoViewer;
     std::function<void(ViewController *from, const QUrl &url, const QString &title)> openDocument;
-    std::function<void(ViewController *from, const FileItemPtr &item, const QUrl &url)> showFileInfo;
+    // File information (preferred size 320 x 420): pushed on a phone (`anchor` is nullptr); on a
+    // tablet a popover replacing an earlier one, at `rect` of `anchor` (the bar's title) with `arrow`,
+    // a PopoverArrow.
+    std::function<void(ViewController *from, const FileItemPtr &item, const QUrl &url, QWidget *anchor,
+        const QRect &rect, int arrow)>
+        showFileInfo;
 
     // The first-use setup wizard and the firmware upgrade, each presented from the home screen.
     std::function<void(ViewController *from)> presentSetupWizard;

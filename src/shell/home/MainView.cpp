@@ -6,10 +6,13 @@
 #include "device/Configuration.h"
 #include "files/ui/FileTransferView.h"
 #include "files/ui/cells/FileCVC.h"
+#include "files/ui/explorer/ExplorerRules.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Popover.h"
 #include "shell/home/DeviceStatusView.h"
 #include "shell/home/HomeCallPoints.h"
 #include "shell/home/StorageCVC.h"
@@ -516,6 +519,18 @@ void MainView::openFile(
             calls.openDocument(m_viewController, url, QFileInfo(item->name).completeBaseName());
         return;
     }
-    if (calls.showFileInfo)
-        calls.showFileInfo(m_viewController, item, url);
+    if (!calls.showFileInfo)
+        return;
+    QWidget *anchor = nullptr;
+    QRect rect;
+    PopoverArrow arrow = PopoverArrow::None;
+    NavigationController *navigation = m_viewController ? m_viewController->navigationController() : nullptr;
+    if (setting->deviceIsiPad && navigation && navigation->navigationBar()->titleWidget()) {
+        anchor = navigation->navigationBar()->titleWidget();
+        rect = anchor->rect();
+        QWidget *screen = anchor->window();
+        arrow = ExplorerRules::infoPopoverArrow(
+            QRect(anchor->mapTo(screen, QPoint(0, 0)), anchor->size()), screen->size(), QSize(320, 420));
+    }
+    calls.showFileInfo(m_viewController, item, url, anchor, rect, int(arrow));
 }

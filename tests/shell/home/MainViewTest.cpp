@@ -2,7 +2,9 @@
 #include "HomeFixture.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Popover.h"
 #include "shell/home/DeviceStatusView.h"
 #include "shell/home/StorageCVC.h"
 #include "shell/home/StorageSV.h"
@@ -199,11 +201,15 @@ TEST_F(MainViewTest, TappedTilesOpenByType)
     EXPECT_EQ(documentTitle, QStringLiteral("readme"));
 
     QUrl infoUrl;
-    HomeCallPoints::current().showFileInfo = [&](ViewController *, const FileItemPtr &, const QUrl &url) {
+    QWidget *infoAnchor = this->m_navigation.get();
+    HomeCallPoints::current().showFileInfo = [&](ViewController *, const FileItemPtr &, const QUrl &url,
+                                                 QWidget *anchor, const QRect &, int) {
         infoUrl = url;
+        infoAnchor = anchor;
     };
     m_view->selectStorageFileItem({1, rowOf("odd.xyz")});
     EXPECT_EQ(infoUrl, docUrl("odd.xyz"));
+    EXPECT_EQ(infoAnchor, nullptr); // pushed on a phone
 
     // A folder opens the explorer on it, titled with its name.
     m_view->selectStorageFileItem({1, rowOf("Folder")});
@@ -270,4 +276,24 @@ TEST_F(MainViewTest, OnlyChangesAtAStorageRootReload)
     m_view->fileInDirectoryChanged(QUrl::fromLocalFile(docs() + QLatin1Char('/')));
     ASSERT_TRUE(waitUntil([&] { return reloaded.count() == 1; }));
     EXPECT_TRUE(tileNames(m_view->row(1)).contains(QStringLiteral("top.txt")));
+}
+
+TEST_F(MainViewTest, FileInformationOnATabletHangsBelowTheTitle)
+{
+    Setting::sharedInstance()->deviceIsiPad = true;
+    m_navigation->resize(768, 1024);
+    writeFile(docs() + QStringLiteral("/odd.xyz"), "x");
+    endSearchWithoutReader();
+    QWidget *anchor = nullptr;
+    int arrow = -1;
+    HomeCallPoints::current().showFileInfo = [&](ViewController *, const FileItemPtr &item, const QUrl &,
+                                                 QWidget *at, const QRect &rect, int direction) {
+        EXPECT_EQ(item->name, QStringLiteral("odd.xyz"));
+        EXPECT_EQ(rect, at ? at->rect() : QRect());
+        anchor = at;
+        arrow = direction;
+    };
+    m_view->selectStorageFileItem({1, 0});
+    EXPECT_EQ(anchor, m_navigation->navigationBar()->titleWidget());
+    EXPECT_EQ(arrow, int(PopoverArrow::Up));
 }
