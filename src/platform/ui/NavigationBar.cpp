@@ -232,10 +232,7 @@ QSize NavigationBar::sizeHint() const
 void NavigationBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    QColor bg = m_barTint.isValid() ? m_barTint : palette().color(QPalette::Window);
-    if (m_translucent)
-        bg.setAlpha(215);
-    p.fillRect(rect(), bg);
+    p.fillRect(rect(), barBackgroundColor(this, m_barTint, m_translucent));
     p.setPen(palette().color(QPalette::Mid));
     p.drawLine(rect().bottomLeft(), rect().bottomRight());
 }

@@ -156,10 +156,15 @@ QSize Toolbar::sizeHint() const
 void Toolbar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    QColor bg = m_barTint.isValid() ? m_barTint : palette().color(QPalette::Window);
-    if (m_translucent)
-        bg.setAlpha(215);
-    p.fillRect(rect(), bg);
+    p.fillRect(rect(), barBackgroundColor(this, m_barTint, m_translucent));
     p.setPen(palette().color(QPalette::Mid));
     p.drawLine(rect().topLeft(), rect().topRight());
+}
+
+QColor barBackgroundColor(const QWidget *bar, const QColor &barTint, bool translucent)
+{
+    QColor color = barTint.isValid() ? barTint : bar->palette().color(QPalette::Window);
+    if (translucent)
+        color.setAlpha(215);
+    return color;
 }

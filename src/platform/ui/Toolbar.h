@@ -48,3 +48,6 @@ private:
 
 // Builds the widget showing `item` inside a bar, tinted with `tint` (shared by the bars).
 QWidget *createBarButtonWidget(BarButtonItem *item, const QColor &tint, QWidget *parent);
+
+// A bar's background: `barTint` (the window colour when invalid), partly see-through when translucent.
+QColor barBackgroundColor(const QWidget *bar, const QColor &barTint, bool translucent);
