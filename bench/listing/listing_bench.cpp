@@ -3,16 +3,13 @@
 //   listing_bench BASE_URL FOLDER_PATH RUNS     e.g. http://127.0.0.1:8080 /big/ 5
 //   listing_bench --body                        prints the PROPFIND body the listing sends
 
+#include "BenchReader.h"
 #include "Shared/HTTP/FileItemParser.h"
 #include "Shared/HTTP/WebDAVClient.h"
 #include "Shared/HTTP/WebDAVRequest.h"
-#include "Shared/Setting/Setting.h"
-#include "platform/AppPaths.h"
-#include "platform/CredentialStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -48,22 +45,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: listing_bench BASE_URL FOLDER_PATH RUNS | --body\n");
         return 2;
     }
-    QTemporaryDir home;
-    AppPaths::setDocumentsOverride(home.path() + QStringLiteral("/Documents"));
-    AppPaths::setTemporaryOverride(home.path() + QStringLiteral("/tmp"));
-    MemoryCredentialStore store;
-    CredentialStore::setCurrent(&store);
-    Setting *setting = Setting::sharedInstance();
-    const QUrl base(args[1]);
-    auto reader = std::make_shared<ServerItem>();
-    reader->ip = reader->name = base.host();
-    reader->host = args[1];
-    setting->setServerItem(reader);
-
-    QUrl folder;
-    folder.setScheme(QStringLiteral("webdav"));
-    folder.setHost(base.host());
-    folder.setPath(args[2], QUrl::DecodedMode);
+    const BenchReader reader(args[1]);
+    const QUrl folder = reader.folder(args[2]);
     const int runs = args[3].toInt();
 
     int status = 0;
@@ -98,7 +81,5 @@ int main(int argc, char **argv)
             static_cast<long long>(count), ok ? 1 : 0);
         fflush(stdout);
     }
-    Setting::resetForTesting();
-    CredentialStore::setCurrent(nullptr);
     return status;
 }
