@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/MediaPlayer/AudioPlayer.h"
+#include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/Setting.h"
 #include "platform/AppPaths.h"
 #include "platform/CredentialStore.h"
@@ -30,6 +32,9 @@ protected:
     void TearDown() override
     {
         HomeCallPoints::reset();
+        // The media scan a detection starts must end before the settings it reads go.
+        MediaCenter::resetForTesting();
+        AudioPlayer::resetForTesting();
         Setting::resetForTesting();
         Setting::setTabletIdiom(true);
         CredentialStore::setCurrent(nullptr);
