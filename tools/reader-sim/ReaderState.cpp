@@ -1,8 +1,11 @@
 #include "ReaderState.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <cstddef>
+#include <variant>
 
 namespace {
 
@@ -25,6 +28,89 @@ bool isDecimal(const QString &text)
 const QStringList kSecurityWords = {QStringLiteral("none"), QStringLiteral("wep"), QStringLiteral("wpa"),
     QStringLiteral("wpa2"), QStringLiteral("wpa2_mixed")};
 
+// One saved value: its key (inside the object `group` when there is one) and where it lives.
+template<typename S>
+struct SavedField
+{
+    const char *group;
+    const char *key;
+    std::variant<QString S::*, int S::*, bool S::*> member;
+};
+
+// The saved form of the plain values; the scan list and the stored names are handled on their own.
+const SavedField<ReaderSettings> kSettingsFields[] = {
+    {nullptr, "ssid", &ReaderSettings::ssid},
+    {nullptr, "model", &ReaderSettings::model},
+    {nullptr, "firmware_version", &ReaderSettings::firmwareVersion},
+    {nullptr, "visible", &ReaderSettings::visible},
+    {nullptr, "channel", &ReaderSettings::channel},
+    {nullptr, "security", &ReaderSettings::security},
+    {nullptr, "wpa2_password", &ReaderSettings::wpa2Password},
+    {nullptr, "shutdown_time", &ReaderSettings::shutdownTime},
+    {nullptr, "battery", &ReaderSettings::battery},
+    {"upstream", "ssid", &ReaderSettings::upstreamSsid},
+    {"upstream", "password", &ReaderSettings::upstreamPassword},
+    {"upstream", "secured", &ReaderSettings::upstreamSecured},
+    {"upstream", "connected", &ReaderSettings::upstreamConnected},
+    {"3g", "user", &ReaderSettings::g3User},
+    {"3g", "pass", &ReaderSettings::g3Pass},
+    {"3g", "apn", &ReaderSettings::g3Apn},
+    {"3g", "pin", &ReaderSettings::g3Pin},
+    {"3g", "dial", &ReaderSettings::g3Dial},
+    {nullptr, "system_time", &ReaderSettings::systemTime},
+    {nullptr, "reboots", &ReaderSettings::reboots},
+    {nullptr, "syncs", &ReaderSettings::syncs},
+    {"usb", "password", &ReaderSettings::usbPassword},
+    {"usb", "status", &ReaderSettings::usbStatus},
+};
+
+const SavedField<ScannedNetwork> kScanFields[] = {
+    {nullptr, "ssid", &ScannedNetwork::ssid},
+    {nullptr, "security", &ScannedNetwork::security},
+    {nullptr, "signal", &ScannedNetwork::signal},
+    {nullptr, "password", &ScannedNetwork::password},
+};
+
+template<typename S, std::size_t N>
+QJsonObject fieldsToJson(const S &s, const SavedField<S> (&fields)[N])
+{
+    QJsonObject json;
+    QHash<QString, QJsonObject> groups;
+    for (const SavedField<S> &f : fields) {
+        QJsonObject &target = f.group ? groups[QLatin1String(f.group)] : json;
+        std::visit([&](auto member) { target.insert(QLatin1String(f.key), s.*member); }, f.member);
+    }
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it)
+        json.insert(it.key(), it.value());
+    return json;
+}
+
+void assign(const QJsonValue &v, QString &out)
+{
+    out = v.toString();
+}
+
+void assign(const QJsonValue &v, int &out)
+{
+    out = v.toInt();
+}
+
+void assign(const QJsonValue &v, bool &out)
+{
+    out = v.toBool();
+}
+
+// Keys missing from `json` (or its groups) leave the value as it is.
+template<typename S, std::size_t N>
+void mergeFields(S &s, const QJsonObject &json, const SavedField<S> (&fields)[N])
+{
+    for (const SavedField<S> &f : fields) {
+        const QJsonObject o = f.group ? json.value(QLatin1String(f.group)).toObject() : json;
+        if (o.contains(QLatin1String(f.key)))
+            std::visit([&](auto member) { assign(o.value(QLatin1String(f.key)), s.*member); }, f.member);
+    }
+}
+
 } // namespace
 
 ReaderSettings ReaderSettings::defaults()
@@ -38,78 +124,24 @@ ReaderSettings ReaderSettings::defaults()
 
 QJsonObject ReaderSettings::toJson() const
 {
+    QJsonObject json = fieldsToJson(*this, kSettingsFields);
     QJsonArray scanList;
-    for (const ScannedNetwork &n : scan) {
-        scanList.append(
-            QJsonObject {{QStringLiteral("ssid"), n.ssid}, {QStringLiteral("security"), n.security},
-                {QStringLiteral("signal"), n.signal}, {QStringLiteral("password"), n.password}});
-    }
-    return QJsonObject {
-        {QStringLiteral("ssid"), ssid},
-        {QStringLiteral("model"), model},
-        {QStringLiteral("firmware_version"), firmwareVersion},
-        {QStringLiteral("visible"), visible},
-        {QStringLiteral("channel"), channel},
-        {QStringLiteral("security"), security},
-        {QStringLiteral("wpa2_password"), wpa2Password},
-        {QStringLiteral("shutdown_time"), shutdownTime},
-        {QStringLiteral("battery"), battery},
-        {QStringLiteral("upstream"),
-            QJsonObject {{QStringLiteral("ssid"), upstreamSsid},
-                {QStringLiteral("password"), upstreamPassword}, {QStringLiteral("secured"), upstreamSecured},
-                {QStringLiteral("connected"), upstreamConnected}}},
-        {QStringLiteral("scan"), scanList},
-        {QStringLiteral("stored"), QJsonArray::fromStringList(stored)},
-        {QStringLiteral("3g"),
-            QJsonObject {{QStringLiteral("user"), g3User}, {QStringLiteral("pass"), g3Pass},
-                {QStringLiteral("apn"), g3Apn}, {QStringLiteral("pin"), g3Pin},
-                {QStringLiteral("dial"), g3Dial}}},
-        {QStringLiteral("system_time"), systemTime},
-        {QStringLiteral("reboots"), reboots},
-        {QStringLiteral("syncs"), syncs},
-        {QStringLiteral("usb"),
-            QJsonObject {{QStringLiteral("password"), usbPassword}, {QStringLiteral("status"), usbStatus}}},
-    };
+    for (const ScannedNetwork &n : scan)
+        scanList.append(fieldsToJson(n, kScanFields));
+    json.insert(QStringLiteral("scan"), scanList);
+    json.insert(QStringLiteral("stored"), QJsonArray::fromStringList(stored));
+    return json;
 }
 
 void ReaderSettings::merge(const QJsonObject &json)
 {
-    auto text = [&](const QJsonObject &o, const char *key, QString &out) {
-        if (o.contains(QLatin1String(key)))
-            out = o.value(QLatin1String(key)).toString();
-    };
-    auto number = [&](const QJsonObject &o, const char *key, int &out) {
-        if (o.contains(QLatin1String(key)))
-            out = o.value(QLatin1String(key)).toInt();
-    };
-    auto flag = [&](const QJsonObject &o, const char *key, bool &out) {
-        if (o.contains(QLatin1String(key)))
-            out = o.value(QLatin1String(key)).toBool();
-    };
-    text(json, "ssid", ssid);
-    text(json, "model", model);
-    text(json, "firmware_version", firmwareVersion);
-    flag(json, "visible", visible);
-    number(json, "channel", channel);
-    text(json, "security", security);
-    text(json, "wpa2_password", wpa2Password);
-    number(json, "shutdown_time", shutdownTime);
-    number(json, "battery", battery);
-    const QJsonObject up = json.value(QStringLiteral("upstream")).toObject();
-    text(up, "ssid", upstreamSsid);
-    text(up, "password", upstreamPassword);
-    flag(up, "secured", upstreamSecured);
-    flag(up, "connected", upstreamConnected);
+    mergeFields(*this, json, kSettingsFields);
     if (json.contains(QStringLiteral("scan"))) {
         scan.clear();
         const QJsonArray list = json.value(QStringLiteral("scan")).toArray();
         for (const QJsonValue &v : list) {
-            const QJsonObject o = v.toObject();
             ScannedNetwork n;
-            text(o, "ssid", n.ssid);
-            text(o, "security", n.security);
-            number(o, "signal", n.signal);
-            text(o, "password", n.password);
+            mergeFields(n, v.toObject(), kScanFields);
             scan.append(n);
         }
     }
@@ -119,18 +151,6 @@ void ReaderSettings::merge(const QJsonObject &json)
         for (const QJsonValue &v : list)
             stored.append(v.toString());
     }
-    const QJsonObject g3 = json.value(QStringLiteral("3g")).toObject();
-    text(g3, "user", g3User);
-    text(g3, "pass", g3Pass);
-    text(g3, "apn", g3Apn);
-    text(g3, "pin", g3Pin);
-    text(g3, "dial", g3Dial);
-    text(json, "system_time", systemTime);
-    number(json, "reboots", reboots);
-    number(json, "syncs", syncs);
-    const QJsonObject usb = json.value(QStringLiteral("usb")).toObject();
-    text(usb, "password", usbPassword);
-    number(usb, "status", usbStatus);
 }
 
 QList<QPair<QString, QString>> parseFields(const QString &text)
