@@ -6,52 +6,56 @@ SetupInfo *SetupInfo::instance()
     return info;
 }
 
-QString SetupInfo::ssid() const
+QString SetupInfo::read(const QString &field) const
 {
     std::lock_guard lock(m_mutex);
-    return m_ssid;
+    return field;
+}
+
+void SetupInfo::write(QString &field, const QString &value)
+{
+    std::lock_guard lock(m_mutex);
+    field = value;
+}
+
+QString SetupInfo::ssid() const
+{
+    return read(m_ssid);
 }
 
 void SetupInfo::setSsid(const QString &ssid)
 {
-    std::lock_guard lock(m_mutex);
-    m_ssid = ssid;
+    write(m_ssid, ssid);
 }
 
 QString SetupInfo::password() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_password;
+    return read(m_password);
 }
 
 void SetupInfo::setPassword(const QString &password)
 {
-    std::lock_guard lock(m_mutex);
-    m_password = password;
+    write(m_password, password);
 }
 
 QString SetupInfo::apssid() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_apssid;
+    return read(m_apssid);
 }
 
 void SetupInfo::setApssid(const QString &apssid)
 {
-    std::lock_guard lock(m_mutex);
-    m_apssid = apssid;
+    write(m_apssid, apssid);
 }
 
 QString SetupInfo::appassword() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_appassword;
+    return read(m_appassword);
 }
 
 void SetupInfo::setAppassword(const QString &appassword)
 {
-    std::lock_guard lock(m_mutex);
-    m_appassword = appassword;
+    write(m_appassword, appassword);
 }
 
 void SetupInfo::clear()

@@ -22,6 +22,9 @@ public:
 
 private:
     SetupInfo() = default;
+    // A copy of one answer, or a new value for it, under the lock.
+    QString read(const QString &field) const;
+    void write(QString &field, const QString &value);
 
     mutable std::mutex m_mutex;
     QString m_ssid;
