@@ -22,10 +22,11 @@ function(zk_core_module name)
   endif()
 endfunction()
 
-# zk_test(NAME SOURCES a.cpp ... LIBS zk_x ... [GUI])
-# A GUI test gets a QApplication, a core test a QCoreApplication; both run offscreen.
+# zk_test(NAME SOURCES a.cpp ... LIBS zk_x ... [GUI] [NO_NETWORK])
+# A GUI test gets a QApplication, a core test a QCoreApplication; both run offscreen. A NO_NETWORK test
+# runs in a network namespace of its own with only loopback (for tests that start the whole application).
 function(zk_test name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI;NO_NETWORK" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(T_GUI AND ZK_CORE_ONLY)
     return()
   endif()
@@ -36,6 +37,9 @@ function(zk_test name)
     target_link_libraries(${name} PRIVATE zk_test_main_core)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Test)
+  if(T_NO_NETWORK)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/no-network)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
