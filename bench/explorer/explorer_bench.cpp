@@ -2,19 +2,18 @@
 // first entries are painted and until the complete sorted list is painted.
 //   explorer_bench BASE_URL FOLDER_PATH RUNS     e.g. http://127.0.0.1:8080 /big/ 5
 
+#include "../listing/BenchReader.h"
 #include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/Setting.h"
 #include "files/ui/explorer/FileExplorerModel.h"
 #include "files/ui/explorer/NewFileExplorerView.h"
-#include "platform/AppPaths.h"
-#include "platform/CredentialStore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QListView>
-#include <QTemporaryDir>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -63,22 +62,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: explorer_bench BASE_URL FOLDER_PATH RUNS\n");
         return 2;
     }
-    QTemporaryDir home;
-    AppPaths::setDocumentsOverride(home.path() + QStringLiteral("/Documents"));
-    AppPaths::setTemporaryOverride(home.path() + QStringLiteral("/tmp"));
-    MemoryCredentialStore store;
-    CredentialStore::setCurrent(&store);
-    Setting *setting = Setting::sharedInstance();
-    const QUrl base(args[1]);
-    auto reader = std::make_shared<ServerItem>();
-    reader->ip = reader->name = base.host();
-    reader->host = args[1];
-    setting->setServerItem(reader);
-
-    QUrl folder;
-    folder.setScheme(QStringLiteral("webdav"));
-    folder.setHost(base.host());
-    folder.setPath(args[2], QUrl::DecodedMode);
+    std::optional<BenchReader> reader(std::in_place, args[1]);
+    const QUrl folder = reader->folder(args[2]);
     const int runs = args[3].toInt();
 
     int status = 0;
@@ -104,7 +89,6 @@ int main(int argc, char **argv)
     // The listings queued their photos for metadata: stop that worker before the folders go.
     NewFileExplorerView::waitForWorkers();
     MediaCenter::resetForTesting();
-    Setting::resetForTesting();
-    CredentialStore::setCurrent(nullptr);
+    reader.reset();
     return status;
 }
