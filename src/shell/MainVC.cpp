@@ -53,6 +53,8 @@ void MainVC::viewDidLoad()
     m_mainView = new MainView(this);
     m_mainView->setViewController(this);
     m_mainView->setGeometry(rect());
+    // The controller may already be on screen when its view is loaded; a late child stays hidden.
+    m_mainView->show();
     m_needUpgrade = true;
     setTitle(localized("Zembrik Wireless"));
     NotificationCenter::defaultCenter()->addObserver(

@@ -152,3 +152,20 @@ TEST_F(MainVCTest, RebootOnATabletDismissesWhatIsPresented)
     // A tablet keeps its pushed screens.
     EXPECT_EQ(m_navigation->viewControllers().size(), 2);
 }
+
+// The application shows the navigation root first; the home screen's view is loaded on screen.
+TEST_F(HomeFixture, HomeViewIsShownWhenTheScreenLoadsOnScreen)
+{
+    MainVC::setFreeSpaceForTesting(qint64(1) << 40);
+    auto *home = new MainVC;
+    {
+        NavigationController navigation(home);
+        navigation.resize(320, 568);
+        navigation.show();
+        navigation.beginAppearanceTransition(true, false);
+        navigation.endAppearanceTransition();
+        ASSERT_NE(home->mainView(), nullptr);
+        EXPECT_TRUE(home->mainView()->isVisible());
+    }
+    MainVC::setFreeSpaceForTesting(std::nullopt);
+}
