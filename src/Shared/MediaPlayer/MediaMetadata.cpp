@@ -302,8 +302,12 @@ MediaMetadataPtr readRecord(QCborStreamReader &reader, TextPool &pool, bool &ok)
                 field = QDateTime::fromString(value.text, Qt::ISODateWithMs);
         };
         const auto integer = [&]() -> qint64 {
-            return value.kind == Scalar::Integer ? value.integer
-                                                 : (value.kind == Scalar::Double ? qint64(value.number) : 0);
+            if (value.kind == Scalar::Integer)
+                return value.integer;
+            // A double outside the 64-bit range (or NaN) has no integer value: read it as 0.
+            if (value.kind == Scalar::Double && value.number > -9.2e18 && value.number < 9.2e18)
+                return qint64(value.number);
+            return 0;
         };
         const auto int32 = [&]() -> qint32 {
             const qint64 v = integer();

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTcpServer>
+#include <cmath>
 
 using TestSupport::waitUntil;
 using TestSupport::writeFile;
@@ -204,6 +205,18 @@ TEST_F(MediaLibraryTest, DamagedArchivesStartEmpty)
     songs.append(noPath);
     odd.insert(MediaCenter::audioKey, songs);
     ASSERT_TRUE(Setting::serialize(odd, archivePath(QStringLiteral("10.0.0.3"))));
+    // Sizes written as doubles that no integer can hold.
+    QCborArray hugeSongs;
+    for (const double size : {1e300, -1e300, std::nan("")}) {
+        QCborMap huge;
+        huge.insert(QStringLiteral("path"), QStringLiteral("/huge%1.mp3").arg(hugeSongs.size()));
+        huge.insert(QStringLiteral("fileSize"), size);
+        huge.insert(QStringLiteral("width"), size);
+        hugeSongs.append(huge);
+    }
+    QCborMap huge;
+    huge.insert(MediaCenter::audioKey, hugeSongs);
+    ASSERT_TRUE(Setting::serialize(huge, archivePath(QStringLiteral("10.0.0.4"))));
 
     MediaCenter::resetForTesting();
     const auto pool = center()->mediaItemPool();
@@ -212,6 +225,10 @@ TEST_F(MediaLibraryTest, DamagedArchivesStartEmpty)
     EXPECT_FALSE(pool.contains(QStringLiteral("10.0.0.2")));
     EXPECT_TRUE(pool.value(QStringLiteral("10.0.0.3")).value(MediaCenter::audioKey).isEmpty());
     EXPECT_TRUE(pool.value(QStringLiteral("10.0.0.3")).value(MediaCenter::pictureKey).isEmpty());
+    const auto songsRead = pool.value(QStringLiteral("10.0.0.4")).value(MediaCenter::audioKey);
+    EXPECT_EQ(songsRead.size(), 3);
+    for (const auto &song : songsRead)
+        EXPECT_EQ(song->fileSize(), 0) << song->path().toStdString();
 }
 
 TEST_F(MediaLibraryTest, QueriesJoinLocalAndCurrentReaderSortedByName)
