@@ -42,16 +42,16 @@ ActionSheetPresenter *ActionSheetBuilder::presenter()
 
 ActionSheetSpec ActionSheetBuilder::buildSheet(const ActionItemList &actionItems, const QString &title)
 {
-    ActionSheetSpec spec;
-    spec.title = title;
+    ActionSheetSpec sheet;
+    sheet.title = title;
     const int shown = std::min<int>(actionItems.size(), MaxEntries);
     for (int i = 0; i < shown; ++i)
-        spec.buttonTitles.append(actionItems.at(i) ? actionItems.at(i)->title : QString());
+        sheet.buttonTitles.append(actionItems.at(i) ? actionItems.at(i)->title : QString());
     if (shown > 0 && actionItems.first() && actionItems.first()->isDestuctive)
-        spec.destructiveButtonIndex = 0;
-    spec.cancelButtonTitle = localized("Cancel");
-    spec.cancelButtonIndex = shown;
-    return spec;
+        sheet.destructiveButtonIndex = 0;
+    sheet.cancelButtonTitle = localized("Cancel");
+    sheet.cancelButtonIndex = shown;
+    return sheet;
 }
 
 void ActionSheetBuilder::presentActionSheetFromAnchor(
@@ -68,13 +68,13 @@ void ActionSheetBuilder::presentActionSheetFromAnchor(
         return;
     m_anchor = anchor;
     m_actionItems = actionItems;
-    ActionSheetSpec spec = buildSheet(actionItems, title);
-    spec.anchor = anchor;
-    spec.rect = rect;
-    m_cancelIndex = spec.cancelButtonIndex;
+    ActionSheetSpec sheet = buildSheet(actionItems, title);
+    sheet.anchor = anchor;
+    sheet.rect = rect;
+    m_cancelIndex = sheet.cancelButtonIndex;
     m_showing = true;
     const quint64 generation = ++m_generation;
-    s_presenter->showSheet(spec, [this, generation](int index) {
+    s_presenter->showSheet(sheet, [this, generation](int index) {
         if (generation == m_generation)
             actionSheetDidDismissWithButtonIndex(index);
     });

@@ -42,9 +42,9 @@ public:
     virtual bool hasVisibleSheet() const = 0;
     // Closes the visible sheet as if its cancel button were chosen (animated).
     virtual void dismissVisibleSheet() = 0;
-    // Shows `spec`; `dismissed` must be called exactly once with the chosen button index (the cancel
+    // Shows `sheet`; `dismissed` must be called exactly once with the chosen button index (the cancel
     // index for any close without a choice), after the sheet has gone from the screen.
-    virtual void showSheet(const ActionSheetSpec &spec, std::function<void(int buttonIndex)> dismissed) = 0;
+    virtual void showSheet(const ActionSheetSpec &sheet, std::function<void(int buttonIndex)> dismissed) = 0;
 };
 
 // The one builder of every action menu. A second presentation while a menu is visible closes it.

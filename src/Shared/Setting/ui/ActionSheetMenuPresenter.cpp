@@ -98,10 +98,10 @@ void ActionSheetMenuPresenter::dismissVisibleSheet()
 }
 
 QPoint ActionSheetMenuPresenter::popupPosition(
-    const ActionSheetSpec &spec, QMenu *menu, QWidget **hostOut) const
+    const ActionSheetSpec &sheet, QMenu *menu, QWidget **hostOut) const
 {
     const QSize size = menu->sizeHint();
-    QObject *anchor = spec.anchor.data();
+    QObject *anchor = sheet.anchor.data();
     QWidget *widget = nullptr;
     enum { Below, Above, InView } where = Below;
     QRect local;
@@ -114,8 +114,8 @@ QPoint ActionSheetMenuPresenter::popupPosition(
         widget = view;
         const Setting *setting = Setting::existingInstance();
         const bool tablet = setting ? setting->deviceIsiPad : true;
-        if (tablet && !spec.rect.isEmpty())
-            local = spec.rect;
+        if (tablet && !sheet.rect.isEmpty())
+            local = sheet.rect;
         else
             where = InView;
     }
@@ -137,25 +137,25 @@ QPoint ActionSheetMenuPresenter::popupPosition(
     return QPoint(global.left(), global.bottom() + 1);
 }
 
-void ActionSheetMenuPresenter::showSheet(const ActionSheetSpec &spec, std::function<void(int)> dismissed)
+void ActionSheetMenuPresenter::showSheet(const ActionSheetSpec &sheet, std::function<void(int)> dismissed)
 {
     auto *menu = new ActionSheetMenu();
-    if (!spec.title.isEmpty()) {
-        QAction *header = menu->addAction(spec.title);
+    if (!sheet.title.isEmpty()) {
+        QAction *header = menu->addAction(sheet.title);
         header->setEnabled(false);
         menu->addSeparator();
     }
-    for (int i = 0; i < spec.buttonTitles.size(); ++i) {
-        QAction *action = menu->addAction(spec.buttonTitles.at(i));
+    for (int i = 0; i < sheet.buttonTitles.size(); ++i) {
+        QAction *action = menu->addAction(sheet.buttonTitles.at(i));
         action->setProperty(IndexProperty, i);
-        action->setProperty(DestructiveProperty, i == spec.destructiveButtonIndex);
+        action->setProperty(DestructiveProperty, i == sheet.destructiveButtonIndex);
     }
     menu->addSeparator();
-    QAction *cancel = menu->addAction(spec.cancelButtonTitle);
-    cancel->setProperty(IndexProperty, spec.cancelButtonIndex);
+    QAction *cancel = menu->addAction(sheet.cancelButtonTitle);
+    cancel->setProperty(IndexProperty, sheet.cancelButtonIndex);
 
     QWidget *host = nullptr;
-    const QPoint position = popupPosition(spec, menu, &host);
+    const QPoint position = popupPosition(sheet, menu, &host);
     if (host)
         menu->setParent(host, menu->windowFlags());
     m_menu = menu;
@@ -166,7 +166,7 @@ void ActionSheetMenuPresenter::showSheet(const ActionSheetSpec &spec, std::funct
         bool reported = false;
     };
     auto outcome = std::make_shared<Outcome>();
-    outcome->index = spec.cancelButtonIndex;
+    outcome->index = sheet.cancelButtonIndex;
     connect(menu, &QMenu::triggered, menu, [outcome](QAction *action) {
         const int index = ActionSheetMenu::buttonIndex(action);
         if (index >= 0)

@@ -36,13 +36,13 @@ public:
 
     bool hasVisibleSheet() const override;
     void dismissVisibleSheet() override;
-    void showSheet(const ActionSheetSpec &spec, std::function<void(int)> dismissed) override;
+    void showSheet(const ActionSheetSpec &sheet, std::function<void(int)> dismissed) override;
 
     // The menu on screen (tests).
     ActionSheetMenu *currentMenu() const { return m_menu; }
 
 private:
-    QPoint popupPosition(const ActionSheetSpec &spec, QMenu *menu, QWidget **hostOut) const;
+    QPoint popupPosition(const ActionSheetSpec &sheet, QMenu *menu, QWidget **hostOut) const;
 
     QPointer<ActionSheetMenu> m_menu;
 };

@@ -15,9 +15,9 @@ public:
         ++dismissCalls;
         close(shown.last().cancelButtonIndex);
     }
-    void showSheet(const ActionSheetSpec &spec, std::function<void(int)> dismissed) override
+    void showSheet(const ActionSheetSpec &sheet, std::function<void(int)> dismissed) override
     {
-        shown.append(spec);
+        shown.append(sheet);
         m_dismissed = std::move(dismissed);
         m_visible = true;
     }
@@ -96,14 +96,14 @@ TEST(ActionSheetSpecTest, EntriesTurnIntoButtons)
         ActionItemList items;
         for (int i = 0; i < c.count; ++i)
             items.append(ActionItem::actionItem(QString::number(i), nullptr, {}, i == c.destructiveEntry));
-        const ActionSheetSpec spec = ActionSheetBuilder::buildSheet(items, QStringLiteral("Share"));
-        EXPECT_EQ(spec.buttonTitles.size(), c.buttons) << c.what;
-        EXPECT_EQ(spec.destructiveButtonIndex, c.destructiveButton) << c.what;
-        EXPECT_EQ(spec.cancelButtonIndex, c.buttons) << c.what;
-        EXPECT_EQ(spec.cancelButtonTitle, QStringLiteral("Cancel")) << c.what;
-        EXPECT_EQ(spec.title, QStringLiteral("Share")) << c.what;
-        for (int i = 0; i < spec.buttonTitles.size(); ++i)
-            EXPECT_EQ(spec.buttonTitles.at(i), QString::number(i)) << c.what;
+        const ActionSheetSpec sheet = ActionSheetBuilder::buildSheet(items, QStringLiteral("Share"));
+        EXPECT_EQ(sheet.buttonTitles.size(), c.buttons) << c.what;
+        EXPECT_EQ(sheet.destructiveButtonIndex, c.destructiveButton) << c.what;
+        EXPECT_EQ(sheet.cancelButtonIndex, c.buttons) << c.what;
+        EXPECT_EQ(sheet.cancelButtonTitle, QStringLiteral("Cancel")) << c.what;
+        EXPECT_EQ(sheet.title, QStringLiteral("Share")) << c.what;
+        for (int i = 0; i < sheet.buttonTitles.size(); ++i)
+            EXPECT_EQ(sheet.buttonTitles.at(i), QString::number(i)) << c.what;
     }
 }
 

@@ -183,8 +183,8 @@ TEST_F(ExplorerLocalTest, SortMenuTogglesDirectionOfTheSameEntry)
     };
     for (const auto &step : steps) {
         view.sort();
-        EXPECT_EQ(m_sheets.spec().title, QStringLiteral("Sort"));
-        EXPECT_EQ(m_sheets.spec().buttonTitles, QStringList({"Name", "Size", "Date", "Type"}));
+        EXPECT_EQ(m_sheets.sheet().title, QStringLiteral("Sort"));
+        EXPECT_EQ(m_sheets.sheet().buttonTitles, QStringList({"Name", "Size", "Date", "Type"}));
         ASSERT_TRUE(m_sheets.choose(QString::fromUtf8(step.entry)));
         EXPECT_EQ(Setting::sharedInstance()->fileSortType, step.code) << step.entry;
         // Equal sizes keep their name order from the step before.
@@ -311,8 +311,8 @@ TEST_F(ExplorerLocalTest, DeleteRemovesTheSelectionAndLeavesSelectionMode)
     view.toggleSelection(rowOf(view, QStringLiteral("b.txt")));
     view.toggleSelection(rowOf(view, QStringLiteral("Old")));
     view.trash();
-    EXPECT_EQ(m_sheets.spec().title, QStringLiteral("Are you sure?"));
-    EXPECT_EQ(m_sheets.spec().destructiveButtonIndex, 0);
+    EXPECT_EQ(m_sheets.sheet().title, QStringLiteral("Are you sure?"));
+    EXPECT_EQ(m_sheets.sheet().destructiveButtonIndex, 0);
     ASSERT_TRUE(m_sheets.choose(QStringLiteral("Delete")));
     EXPECT_FALSE(view.editingMode());
     ASSERT_TRUE(waitUntil([&] { return view.items().size() == 2; }));
@@ -415,8 +415,8 @@ TEST_F(ExplorerLocalTest, ShareMenuEntriesReachTheirHandOffs)
     view.edit();
     view.toggleSelection(rowOf(view, QStringLiteral("song.mp3")));
     view.share();
-    EXPECT_EQ(m_sheets.spec().title, QStringLiteral("Share to"));
-    EXPECT_EQ(m_sheets.spec().buttonTitles, QStringList({"Open in", "Copy URL", "Play in VLC", "Email"}));
+    EXPECT_EQ(m_sheets.sheet().title, QStringLiteral("Share to"));
+    EXPECT_EQ(m_sheets.sheet().buttonTitles, QStringList({"Open in", "Copy URL", "Play in VLC", "Email"}));
     ASSERT_TRUE(m_sheets.choose(QStringLiteral("Play in VLC")));
     EXPECT_EQ(vlc.fileName(), QStringLiteral("song.mp3"));
 
@@ -424,7 +424,7 @@ TEST_F(ExplorerLocalTest, ShareMenuEntriesReachTheirHandOffs)
     view.toggleSelection(rowOf(view, QStringLiteral("song.mp3")));
     view.toggleSelection(rowOf(view, QStringLiteral("a.jpg")));
     view.share();
-    EXPECT_EQ(m_sheets.spec().buttonTitles, QStringList({"Email", "Camera Roll"}));
+    EXPECT_EQ(m_sheets.sheet().buttonTitles, QStringList({"Email", "Camera Roll"}));
     ASSERT_TRUE(m_sheets.choose(QStringLiteral("Email")));
     ASSERT_EQ(mailed.size(), 2);
     EXPECT_EQ(mailed.at(0).fileName(), QStringLiteral("b.jpg")) << "selection order";

@@ -15,9 +15,9 @@ class RecordingSheetPresenter : public ActionSheetPresenter
 public:
     bool hasVisibleSheet() const override { return bool(m_dismissed); }
     void dismissVisibleSheet() override { choose(m_spec.cancelButtonIndex); }
-    void showSheet(const ActionSheetSpec &spec, std::function<void(int)> dismissed) override
+    void showSheet(const ActionSheetSpec &sheet, std::function<void(int)> dismissed) override
     {
-        m_spec = spec;
+        m_spec = sheet;
         m_dismissed = std::move(dismissed);
         ++m_shown;
     }
@@ -36,7 +36,7 @@ public:
         dismissed(index);
         return true;
     }
-    ActionSheetSpec spec() const { return m_spec; }
+    ActionSheetSpec sheet() const { return m_spec; }
     int shown() const { return m_shown; }
 
 private:
