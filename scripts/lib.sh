@@ -1,7 +1,7 @@
 # Shared by scripts/run, scripts/test and scripts/bench. Source it from the repository root.
 
 zk_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-zk_jobs=$(nproc)
+zk_jobs=${ZK_JOBS:-$(nproc)}
 
 zk_sudo() {
     if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
@@ -27,7 +27,15 @@ zk_build() {
     shift
     local werror=OFF
     [ -n "${CI:-}" ] && werror=ON
-    cmake -S "$zk_root" -B "$zk_root/$dir" -G Ninja -DZK_WERROR=$werror "$@" >/dev/null
+    local launcher=()
+    # A compiler cache shared by every work tree of the project: paths below the parent folder are
+    # hashed relative to it, so another checkout of the same sources hits the same entries.
+    if command -v ccache >/dev/null; then
+        export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$zk_root")}
+        export CCACHE_NOHASHDIR=1
+        launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
+    cmake -S "$zk_root" -B "$zk_root/$dir" -G Ninja -DZK_WERROR=$werror "${launcher[@]}" "$@" >/dev/null
     cmake --build "$zk_root/$dir" -j "$zk_jobs"
 }
 
