@@ -244,6 +244,7 @@ void FileItemParser::endResponse()
     if (usableName(item->name, m_currentIsFirst))
         return;
     m_items.removeLast();
+    ++m_droppedItems;
     if (!m_segmentItems.isEmpty() && m_segmentItems.last() == item)
         m_segmentItems.removeLast();
 }

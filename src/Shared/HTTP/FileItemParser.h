@@ -47,6 +47,8 @@ public:
     void finish();
 
     const FileItemList &items() const { return m_items; }
+    // Entries of the reply that were left out because their names cannot be used.
+    qsizetype droppedItems() const { return m_droppedItems; }
     bool hasError() const { return m_hasError; }
     QString errorString() const { return m_errorString; }
 
@@ -91,6 +93,7 @@ private:
     QVarLengthArray<quint16, 16> m_nodeStack;
     bool m_foundFirstItem = false;
     bool m_currentIsFirst = false;
+    qsizetype m_droppedItems = 0;
     bool m_hasError = false;
     bool m_finished = false;
     QString m_errorString;

@@ -162,6 +162,8 @@ TEST(FileItemParser, DropsNamesThatLeaveTheFolder)
         if (c.name)
             expected << QString::fromUtf8(c.name);
         EXPECT_EQ(namesOf(parser->items()), expected);
+        // A listing's user must be able to tell that something was left out.
+        EXPECT_EQ(parser->droppedItems(), c.name ? 0 : 1);
     }
 }
 
