@@ -1,13 +1,19 @@
 # Each source folder is a small static library so that a test or a tool links only what it uses.
-# Files under a "ui/" subfolder belong to the GUI library, never to a core module.
-function(zk_core_module name)
-  cmake_parse_arguments(M "" "" "DIRS;LIBS" ${ARGN})
+# A core module leaves out its "ui/" subfolders: those belong to the subsystem's GUI module, so the
+# core never links Qt Widgets. A folder without sources yet gives an INTERFACE library.
+function(zk_module name)
+  cmake_parse_arguments(M "GUI" "" "DIRS;LIBS;EXCLUDE" ${ARGN})
   set(srcs)
   foreach(dir IN LISTS M_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
          ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/src/${dir}/*.h)
-    list(FILTER found EXCLUDE REGEX "/ui/")
+    if(NOT M_GUI)
+      list(FILTER found EXCLUDE REGEX "/ui/")
+    endif()
     list(APPEND srcs ${found})
+  endforeach()
+  foreach(pattern IN LISTS M_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${pattern}")
   endforeach()
   set(cpp ${srcs})
   list(FILTER cpp INCLUDE REGEX "\\.cpp$")
@@ -20,6 +26,16 @@ function(zk_core_module name)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
     target_link_libraries(${name} INTERFACE ${M_LIBS})
   endif()
+endfunction()
+
+function(zk_core_module name)
+  zk_module(${name} ${ARGN})
+endfunction()
+
+# One GUI library per subsystem. Which screen may include which header is checked by the
+# layout_rules test (cmake/CheckLayout.cmake).
+function(zk_gui_module name)
+  zk_module(${name} GUI ${ARGN})
 endfunction()
 
 # zk_test(NAME SOURCES a.cpp ... LIBS zk_x ... [GUI] [NO_NETWORK])

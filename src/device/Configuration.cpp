@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
+#include "platform/NotificationNames.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -367,7 +368,7 @@ void Configuration::passThread()
                 if (neverHeard || passStart - reader->timestamp.toMSecsSinceEpoch() > kAbsentAfterMs)
                     reader->title.clear();
             }
-            Setting::postNotificationOnMainThread(QStringLiteral("DeviceSearchEndedNotification"));
+            Setting::postNotificationOnMainThread(Notifications::DeviceSearchEnded);
         });
     }
     m_searching = false;
@@ -466,10 +467,10 @@ void Configuration::handleDatagram(const QByteArray &datagram, quint32 sender)
         setModel(reply->model);
         setSystemTime();
         Setting::postNotificationOnMainThread(
-            QStringLiteral("KaVessaDeviceDetectedNotification"), QVariant::fromValue(reader));
+            Notifications::KaVessaDeviceDetected, QVariant::fromValue(reader));
     }
     if (reply->diskEvent)
-        Setting::postNotificationOnMainThread(QStringLiteral("KaVessaRemovableDiskMountedNotification"), ip);
+        Setting::postNotificationOnMainThread(Notifications::KaVessaRemovableDiskMounted, ip);
 }
 
 void Configuration::batteryThread()

@@ -10,6 +10,7 @@
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
+#include "platform/NotificationNames.h"
 #include "platform/ScreenAwake.h"
 #include "platform/SystemInfo.h"
 
@@ -26,11 +27,11 @@ namespace {
 
 FileHandle *theInstance = nullptr;
 
-const QString inProgressName = QStringLiteral("FileTransferInProgressNotification");
-const QString startName = QStringLiteral("FileStartTransferringNotification");
-const QString copyName = QStringLiteral("FileCopyNotification");
-const QString moveName = QStringLiteral("FileMoveNotification");
-const QString cancelName = QStringLiteral("FileSelectCancelNotification");
+const QString inProgressName = Notifications::FileTransferInProgress;
+const QString startName = Notifications::FileStartTransferring;
+const QString copyName = Notifications::FileCopy;
+const QString moveName = Notifications::FileMove;
+const QString cancelName = Notifications::FileSelectCancel;
 
 QString slashed(QString path)
 {
@@ -173,7 +174,7 @@ void FileHandle::onFileMove(const QVariant &destination)
 
 void FileHandle::choose(int action, const QVariant &destination)
 {
-    post(QStringLiteral("EditingFinishedNotification"));
+    post(Notifications::EditingFinished);
     stopObservingChooser();
     if (!m_currentTask)
         return;
@@ -474,9 +475,9 @@ bool FileHandle::transfer(const QUrl &item, const QUrl &destDir, const FileTaskP
             path.chop(1);
         QUrl parent = item;
         parent.setPath(path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
-        post(QStringLiteral("RefreshContentOfDirectoryNotification"), parent);
+        post(Notifications::RefreshContentOfDirectory, parent);
     }
-    post(QStringLiteral("RefreshContentOfDirectoryNotification"), destDir);
+    post(Notifications::RefreshContentOfDirectory, destDir);
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
+#include "platform/NotificationNames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,7 +26,7 @@
 
 namespace {
 
-const QString inProgressName = QStringLiteral("FileTransferInProgressNotification");
+const QString inProgressName = Notifications::FileTransferInProgress;
 
 void post(const QString &name)
 {

@@ -3,19 +3,19 @@
 #include "Shared/MediaPlayer/AudioPlayer.h"
 #include "Shared/Setting/Setting.h"
 #include "Shared/Setting/Utilities.h"
-#include "Shared/Setting/ui/ActionSheetMenuPresenter.h"
 #include "device/Configuration.h"
 #include "files/FileHandle.h"
 #include "platform/Localization.h"
+#include "platform/ui/ActionSheetMenuPresenter.h"
 #include "platform/ui/GuiAlertPresenter.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WindowHost.h"
 #include "shell/CrashHandler.h"
 #include "shell/IncomingFiles.h"
-#include "shell/MainVC.h"
 #include "shell/MusicRemoteControl.h"
 #include "shell/SocialLogin.h"
 #include "shell/TouchWindow.h"
+#include "shell/ui/home/MainVC.h"
 
 #include <QDebug>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ui/ViewController.h"
-#include "shell/MainVC.h"
+#include "shell/ui/home/MainVC.h"
 
 #include <QObject>
 #include <QPointer>

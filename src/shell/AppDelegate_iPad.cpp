@@ -1,7 +1,7 @@
 #include "shell/AppDelegate_iPad.h"
 
 #include "platform/ui/NavigationController.h"
-#include "shell/MainVC.h"
+#include "shell/ui/home/MainVC.h"
 
 AppDelegate_iPad::AppDelegate_iPad() : AppDelegate(true) { }
 

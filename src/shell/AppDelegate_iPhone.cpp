@@ -1,7 +1,7 @@
 #include "shell/AppDelegate_iPhone.h"
 
-#include "shell/MainVC.h"
 #include "shell/RootNavigationController.h"
+#include "shell/ui/home/MainVC.h"
 
 AppDelegate_iPhone::AppDelegate_iPhone() : AppDelegate(false) { }
 

@@ -5,11 +5,11 @@
 #include "shell/AppDelegate_iPad.h"
 #include "shell/AppDelegate_iPhone.h"
 #include "shell/IncomingFiles.h"
-#include "shell/MainVC.h"
 #include "shell/MusicRemoteControl.h"
 #include "shell/RootNavigationController.h"
 #include "shell/SocialLogin.h"
 #include "shell/TouchWindow.h"
+#include "shell/ui/home/MainVC.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>

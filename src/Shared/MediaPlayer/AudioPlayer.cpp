@@ -3,6 +3,7 @@
 #include "Shared/HTTP/CredentialCache.h"
 #include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/Setting.h"
+#include "platform/NotificationNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,9 +13,9 @@
 
 namespace {
 
-const QString stateChanged = QStringLiteral("APStateChangedNotification");
-const QString metaDataUpdated = QStringLiteral("APMetaDataUpdatedNotification");
-const QString progressChanged = QStringLiteral("APAudioProgressChangedNotification");
+const QString stateChanged = Notifications::APStateChanged;
+const QString metaDataUpdated = Notifications::APMetaDataUpdated;
+const QString progressChanged = Notifications::APAudioProgressChanged;
 constexpr int progressIntervalMs = 800;
 // Ticks an item may stay unloaded: the 30 s bound of every network wait.
 constexpr int loadingTickLimit = 30000 / progressIntervalMs;

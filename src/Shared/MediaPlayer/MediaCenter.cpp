@@ -3,6 +3,7 @@
 #include "Shared/HTTP/WebDAVClient.h"
 #include "Shared/Setting/Setting.h"
 #include "platform/MainThread.h"
+#include "platform/NotificationNames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -377,7 +378,7 @@ void MediaCenter::loadServerThread()
         if (listed && !m_stopping)
             scanPass(server->name, base, entries);
     }
-    Setting::postNotificationOnMainThread(QStringLiteral("MediaFilesIsLoadedOnServerNotification"));
+    Setting::postNotificationOnMainThread(Notifications::MediaFilesIsLoadedOnServer);
     m_loadingServer = false;
 }
 

@@ -7,6 +7,7 @@
 #include "Shared/Setting/Setting.h"
 #include "platform/AppPaths.h"
 #include "platform/MainThread.h"
+#include "platform/NotificationNames.h"
 #include "platform/SystemInfo.h"
 
 #include <QCoreApplication>
@@ -190,7 +191,7 @@ bool MediaCenter::handleItem(const QUrl &itemUrl, QNetworkAccessManager &manager
     }
     QFile::remove(tempPath);
     if (read)
-        Setting::postNotificationOnMainThread(QStringLiteral("MediaCachedNotification"), QVariant(itemUrl));
+        Setting::postNotificationOnMainThread(Notifications::MediaCached, QVariant(itemUrl));
     if (updated)
         saveMetadata(itemUrl, true);
     return true;

@@ -7,6 +7,7 @@
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
+#include "platform/NotificationNames.h"
 
 #include <QFileInfo>
 #include <QUuid>
@@ -57,7 +58,7 @@ void Setting::showReconnectMessage()
         showMessage(fillPlaceholders(localized("Please reconnect to %@ again!"), {localizedAppName()}),
             localized("Tip"));
         sharedInstance()->setServerItem(nullptr);
-        postNotificationOnMainThread(QStringLiteral("ZKWRebootingNotification"));
+        postNotificationOnMainThread(Notifications::ZKWRebooting);
     });
 }
 

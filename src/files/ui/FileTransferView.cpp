@@ -5,6 +5,7 @@
 #include "platform/Alerts.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "platform/NotificationNames.h"
 
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -17,9 +18,8 @@ FileTransferView::FileTransferView(QWidget *parent) : QWidget(parent), m_progres
     m_progressView->setFixedHeight(4);
     m_progressView->setStyleSheet(QStringLiteral("QProgressBar { background: white; border: none; }"
                                                  "QProgressBar::chunk { background: rgb(34, 116, 215); }"));
-    NotificationCenter::defaultCenter()->addObserver(this,
-        QStringLiteral("FileTransferInProgressNotification"),
-        [this](const QVariant &) { onFileTransferring(); });
+    NotificationCenter::defaultCenter()->addObserver(
+        this, Notifications::FileTransferInProgress, [this](const QVariant &) { onFileTransferring(); });
     layoutSubviews();
 }
 

@@ -1,9 +1,10 @@
 #include "files/ui/cells/FileCVC.h"
 
 #include "Shared/Setting/Setting.h"
-#include "Shared/Setting/ui/ImageNamed.h"
 #include "files/ui/cells/FileCellContent.h"
 #include "platform/NotificationCenter.h"
+#include "platform/NotificationNames.h"
+#include "platform/ui/ImageNamed.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>
@@ -208,7 +209,7 @@ void FileCellDelegate::updateView()
 FileCVCDelegate::FileCVCDelegate(QAbstractItemView *view) : FileCellDelegate(view)
 {
     NotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("MediaCachedNotification"), [this](const QVariant &object) {
+        this, Notifications::MediaCached, [this](const QVariant &object) {
             m_thumbnails.remove(object.toUrl().toString());
             updateView();
         });

@@ -1,9 +1,9 @@
 #include "files/ui/cells/FileTVC.h"
 
-#include "Shared/Setting/ui/ImageNamed.h"
 #include "files/ui/cells/FileCVC.h"
 #include "files/ui/cells/FileCellContent.h"
 #include "files/ui/cells/FileCellGeometry.h"
+#include "platform/ui/ImageNamed.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>

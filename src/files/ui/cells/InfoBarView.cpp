@@ -1,6 +1,6 @@
 #include "files/ui/cells/InfoBarView.h"
 
-#include "Shared/Setting/ui/ImageNamed.h"
+#include "platform/ui/ImageNamed.h"
 
 #include <QLabel>
 #include <QMouseEvent>

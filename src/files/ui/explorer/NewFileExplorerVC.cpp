@@ -2,21 +2,22 @@
 
 #include "Shared/MediaPlayer/AudioPlayer.h"
 #include "Shared/Setting/Setting.h"
-#include "Shared/Setting/ui/ImageNamed.h"
 #include "files/ui/explorer/ExplorerCallPoints.h"
 #include "files/ui/explorer/NewFileExplorerView.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "platform/NotificationNames.h"
+#include "platform/ui/ImageNamed.h"
 #include "platform/ui/NavigationController.h"
 
 #include <QVBoxLayout>
 
 namespace {
-const QString sideBarName = QStringLiteral("SideBarViewActionNotification");
-const QString mediaCachedName = QStringLiteral("MediaCachedNotification");
-const QString refreshName = QStringLiteral("RefreshContentOfDirectoryNotification");
-const QString transferName = QStringLiteral("FileStartTransferringNotification");
-const QString openInName = QStringLiteral("FileOpenInNotification");
+const QString sideBarName = Notifications::SideBarViewAction;
+const QString mediaCachedName = Notifications::MediaCached;
+const QString refreshName = Notifications::RefreshContentOfDirectory;
+const QString transferName = Notifications::FileStartTransferring;
+const QString openInName = Notifications::FileOpenIn;
 } // namespace
 
 NewFileExplorerVC::NewFileExplorerVC(QWidget *parent)

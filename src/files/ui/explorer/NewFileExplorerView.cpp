@@ -3,7 +3,6 @@
 #include "Shared/HTTP/WebDAVClient.h"
 #include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/Setting.h"
-#include "Shared/Setting/ui/ImageNamed.h"
 #include "device/Configuration.h"
 #include "files/ui/FileTransferView.h"
 #include "files/ui/cells/FileCVC.h"
@@ -14,6 +13,8 @@
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
+#include "platform/NotificationNames.h"
+#include "platform/ui/ImageNamed.h"
 #include "platform/ui/Toolbar.h"
 
 #include <QCoreApplication>
@@ -192,7 +193,7 @@ NewFileExplorerView::NewFileExplorerView(QWidget *parent)
     m_searchBar->setFocusPolicy(Qt::ClickFocus);
 
     NotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("EditingFinishedNotification"), [this](const QVariant &) { editFinished(); });
+        this, Notifications::EditingFinished, [this](const QVariant &) { editFinished(); });
     setEditMode(false);
     updateData();
 }

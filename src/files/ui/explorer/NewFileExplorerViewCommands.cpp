@@ -14,6 +14,7 @@
 #include "platform/Alerts.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
+#include "platform/NotificationNames.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/Toolbar.h"
@@ -368,7 +369,7 @@ void NewFileExplorerView::confimDelete(QObject *anchor)
             },
             true);
     });
-    Setting::postNotificationOnMainThread(QStringLiteral("EditingFinishedNotification"));
+    Setting::postNotificationOnMainThread(Notifications::EditingFinished);
 }
 
 void NewFileExplorerView::updateDeleteState(const FileItemList &deleted)

@@ -1,0 +1,2 @@
+#include "device/Link.h"
+#include "platform/ui/Bar.h"

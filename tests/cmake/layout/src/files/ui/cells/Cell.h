@@ -1,0 +1,4 @@
+#pragma once
+
+#include "files/ui/Transfer.h"
+#include "files/ui/explorer/Explorer.h"

@@ -1,0 +1,9 @@
+#include "files/ui/explorer/Explorer.h"
+#include "Explorer.h"
+#include "device/Link.h"
+#include "files/ui/cells/Cell.h"
+#include "files/ui/search/Search.h"
+#include "media/ui/filter/Filter.h"
+#include "platform/ui/Bar.h"
+#include "shell/Router.h"
+#include <QWidget>

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "device/Link.h"
+#include "files/ui/cells/Cell.h"

@@ -1,0 +1,202 @@
+#include "../../../device/e2e/TestNetwork.h"
+#include "HomeFixture.h"
+#include "device/Configuration.h"
+#include "files/ui/explorer/NewFileExplorerVC.h"
+#include "files/ui/explorer/NewFileExplorerView.h"
+#include "platform/RecordingAlertPresenter.h"
+#include "platform/ui/NavigationController.h"
+#include "shell/ui/home/DeviceStatusView.h"
+#include "shell/ui/home/MainVC.h"
+#include "shell/ui/home/MainView.h"
+#include "shell/ui/home/StorageCVC.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using TestSupport::waitUntil;
+
+// The parent test makes the namespaces and starts the simulated reader; the home screen then runs
+// in a copy of this program inside the phone's namespace (the child tests below), so nothing of
+// the test process itself ever talks to a network it did not make.
+namespace {
+
+const char *const ChildVariable = "ZK_HOME_DISCOVERY_CHILD";
+
+bool inChild()
+{
+    return qEnvironmentVariableIsSet(ChildVariable);
+}
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+class HomeDiscovery : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (inChild())
+            GTEST_SKIP() << "the child runs only its own tests";
+        ASSERT_TRUE(m_dir.isValid());
+        QString whyNot;
+        m_net = TestNetwork::create(1, &whyNot);
+        if (!m_net)
+            GTEST_SKIP() << "network namespaces unavailable: " << whyNot.toStdString();
+    }
+    void TearDown() override
+    {
+        if (m_sim) {
+            m_sim->terminate();
+            if (!m_sim->waitForFinished(15000))
+                m_sim->kill();
+        }
+        m_sim.reset();
+        m_net.reset();
+    }
+
+    void startSimulator(const QStringList &extra)
+    {
+        QStringList args = {q("--address"), TestNetwork::readerAddress(), q("--tls-ca-dir"),
+            m_dir.filePath(q("ca")), q("--log"), m_dir.filePath(q("sim.log")), q("--ssid"), q("ZKW-Home"),
+            q("--model"), q("zkw2"), q("--version"), q("2.0.0.5"), q("--battery"), q("2")};
+        m_sim = m_net->start(TestNetwork::Reader, TestSupport::builtTool(q("reader-sim")), args + extra);
+        QByteArray seen;
+        while (!seen.contains("reader-sim ready")) {
+            ASSERT_TRUE(m_sim->waitForReadyRead(30000))
+                << "the simulator did not start: " << m_sim->readAllStandardError().toStdString();
+            seen += m_sim->readAllStandardOutput();
+        }
+    }
+
+    // Runs one child test inside the phone's namespace and fails with its output when it fails.
+    void runChild(const char *test)
+    {
+        qputenv(ChildVariable, "1");
+        const TestNetwork::Result result =
+            m_net->run(TestNetwork::Phone, QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=HomeDiscoveryChild.%1").arg(q(test))}, 120000);
+        qunsetenv(ChildVariable);
+        EXPECT_EQ(result.exitCode, 0) << result.out.toStdString() << result.err.toStdString();
+        EXPECT_TRUE(result.out.contains(q("[  PASSED  ] 1 test"))) << result.out.toStdString();
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TestNetwork> m_net;
+    std::unique_ptr<QProcess> m_sim;
+};
+
+TEST_F(HomeDiscovery, TheReaderAppearsWithItsVolumes)
+{
+    if (m_net->usesUserNamespace())
+        GTEST_SKIP() << "Apache serves the reader's storage only when the test runs as the host's root";
+    const QString storage = m_dir.filePath(q("storage"));
+    ASSERT_TRUE(TestSupport::writeFile(storage + q("/usb1/Photos/beach.jpg"), "jpeg"));
+    ASSERT_TRUE(TestSupport::writeFile(storage + q("/usb1/notes.txt"), "notes"));
+    ASSERT_TRUE(TestSupport::writeFile(storage + q("/sdcard/song.mp3"), "mp3"));
+    ASSERT_TRUE(TestSupport::writeFile(storage + q("/config/settings.ini"), "x"));
+    startSimulator({q("--webdav-root"), storage, q("--webdav-state"), m_dir.filePath(q("apache"))});
+    runChild("Present");
+}
+
+TEST_F(HomeDiscovery, NoReaderShowsTheNotConnectedBanner)
+{
+    runChild("Absent");
+}
+
+// The home screen in the phone's namespace, searching for real.
+class HomeDiscoveryChild : public HomeFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!inChild())
+            GTEST_SKIP() << "runs inside the test's own network namespace only";
+        HomeFixture::SetUp();
+        m_alerts.install();
+        Configuration::defaultConfiguration()->setInterfaceName(TestNetwork::phoneInterface());
+        MainVC::setFreeSpaceForTesting(qint64(1) << 40);
+        Setting::sharedInstance()->firstUse = false;
+        m_home = new MainVC;
+        m_navigation = std::make_unique<NavigationController>(m_home);
+        m_navigation->resize(320, 568);
+        m_navigation->show();
+        m_navigation->beginAppearanceTransition(true, false);
+        m_navigation->endAppearanceTransition();
+    }
+    void TearDown() override
+    {
+        if (!inChild())
+            return;
+        m_navigation.reset();
+        MainVC::setFreeSpaceForTesting(std::nullopt);
+        HomeFixture::TearDown();
+    }
+
+    MainView *view() const { return m_home->mainView(); }
+    QStringList readerIcons() const
+    {
+        QStringList icons;
+        for (int i = 0; i < int(view()->row(0)->items().size()); ++i)
+            icons << view()->row(0)->iconNameAt(i);
+        return icons;
+    }
+
+    RecordingAlertPresenter m_alerts;
+    MainVC *m_home = nullptr;
+    std::unique_ptr<NavigationController> m_navigation;
+};
+
+TEST_F(HomeDiscoveryChild, Present)
+{
+    // The detection renames the screen; the end of the pass hides the banner.
+    ASSERT_TRUE(waitUntil([&] { return m_home->title() == q("ZKW-Home"); }, 20000));
+    // The root listing gives one USB volume and the SD card; "config" is no volume.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return readerIcons() == QStringList {q("storage_usb"), q("storage_sd")} && !view()->loading() &&
+                !view()->statusShown();
+        },
+        20000))
+        << readerIcons().join(q(", ")).toStdString();
+    const StorageInfoPtr usb = Setting::storageForType(StorageTypeUSB);
+    ASSERT_TRUE(usb);
+    EXPECT_EQ(usb->name, q("USB Drive"));
+
+    // Battery 2, a second-generation reader and firmware 2.0.0.5: the offer comes once.
+    ASSERT_TRUE(waitUntil([&] { return m_alerts.count() > 0; }, 30000));
+    EXPECT_EQ(m_alerts.last().tag, MainVC::AlertTagFirmwareUpdate);
+    EXPECT_EQ(m_alerts.last().buttons, (QStringList {q("Later"), q("Update Now")}));
+    EXPECT_FALSE(m_home->needUpgrade());
+
+    // A tap on the USB tile opens the explorer on the volume, which lists its entries.
+    view()->selectStorageFileItem({0, 0});
+    auto *explorer = qobject_cast<NewFileExplorerVC *>(m_navigation->topViewController());
+    ASSERT_NE(explorer, nullptr);
+    EXPECT_EQ(explorer->title(), q("USB Drive"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QStringList names;
+            for (const FileItemPtr &item : explorer->fileExplorerView()->items())
+                names << item->name;
+            return names.contains(q("Photos")) && names.contains(q("notes.txt"));
+        },
+        30000));
+}
+
+TEST_F(HomeDiscoveryChild, Absent)
+{
+    // The first pass ends without a reply: the banner turns to its not-connected look.
+    ASSERT_TRUE(waitUntil([&] { return view()->statusView()->unavailable() && !view()->loading(); }, 20000));
+    EXPECT_TRUE(view()->statusShown());
+    EXPECT_TRUE(view()->statusView()->titleText().contains(q("not connected")));
+    QStringList icons = readerIcons();
+    icons.sort();
+    EXPECT_EQ(icons, (QStringList {q("storage_sd_none"), q("storage_usb_none")}));
+    EXPECT_EQ(m_alerts.count(), 0);
+}
