@@ -1,7 +1,5 @@
 #include "files/DestinationChooser.h"
 
-#include <atomic>
-
 namespace {
 
 class SilentChooser : public DestinationChooser
@@ -11,18 +9,11 @@ public:
     void dismiss() override { }
 };
 
-std::atomic<DestinationChooser *> installedChooser {nullptr};
-
 } // namespace
 
-DestinationChooser *DestinationChooser::current()
+template<>
+DestinationChooser *Installable<DestinationChooser>::fallback()
 {
     static SilentChooser silent;
-    DestinationChooser *chooser = installedChooser.load();
-    return chooser ? chooser : &silent;
-}
-
-void DestinationChooser::setCurrent(DestinationChooser *chooser)
-{
-    installedChooser = chooser;
+    return &silent;
 }

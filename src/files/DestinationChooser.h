@@ -1,13 +1,14 @@
 #pragma once
 
 #include "files/FileTask.h"
+#include "platform/Installable.h"
 
 #include <QString>
 
 // The destination chooser as the transfer engine sees it. The chooser answers by posting
 // "FileCopyNotification" or "FileMoveNotification" (object: the destination folder URL) or
 // "FileSelectCancelNotification". The GUI installs the real one; without one nothing is shown.
-class DestinationChooser
+class DestinationChooser : public Installable<DestinationChooser>
 {
 public:
     virtual ~DestinationChooser() = default;
@@ -16,8 +17,7 @@ public:
     virtual void present(
         const FileTaskPtr &task, bool localOnly, const QString &title, const QString &prompt) = 0;
     virtual void dismiss() = 0;
-
-    // The installed chooser (not owned), or a silent one.
-    static DestinationChooser *current();
-    static void setCurrent(DestinationChooser *chooser);
 };
+// Without an installed chooser nothing is shown.
+template<>
+DestinationChooser *Installable<DestinationChooser>::fallback();

@@ -1,10 +1,7 @@
 #include "platform/Alerts.h"
 
-#include <atomic>
-
 namespace {
 
-// Used until the GUI installs its presenter: alerts go nowhere and are never answered.
 class SilentAlertPresenter : public AlertPresenter
 {
 public:
@@ -17,18 +14,11 @@ public:
     { }
 };
 
-SilentAlertPresenter g_silent;
-std::atomic<AlertPresenter *> g_presenter {nullptr};
-
 } // namespace
 
-AlertPresenter *AlertPresenter::current()
+template<>
+AlertPresenter *Installable<AlertPresenter>::fallback()
 {
-    AlertPresenter *presenter = g_presenter.load();
-    return presenter ? presenter : &g_silent;
-}
-
-void AlertPresenter::setCurrent(AlertPresenter *presenter)
-{
-    g_presenter.store(presenter);
+    static SilentAlertPresenter silent;
+    return &silent;
 }

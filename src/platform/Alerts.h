@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Installable.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -9,7 +11,7 @@
 // Non-blocking alerts. Core code asks through this interface; the GUI implements it and
 // tests install a capturing double. Answers arrive later on the main thread, and only while
 // the `context` object still exists.
-class AlertPresenter
+class AlertPresenter : public Installable<AlertPresenter>
 {
 public:
     virtual ~AlertPresenter() = default;
@@ -26,8 +28,7 @@ public:
     using TextAnswer = std::function<void(int tag, int buttonIndex, const QString &text)>;
     virtual void showTextInput(int tag, const QString &title, const QString &message, const QString &text,
         bool secure, const QStringList &buttons, const QObject *context, TextAnswer answer) = 0;
-
-    // The installed presenter (not owned), or a silent one when none is installed.
-    static AlertPresenter *current();
-    static void setCurrent(AlertPresenter *presenter);
 };
+// Until the GUI installs its presenter, a silent one: alerts go nowhere and are never answered.
+template<>
+AlertPresenter *Installable<AlertPresenter>::fallback();

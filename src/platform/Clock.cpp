@@ -1,7 +1,5 @@
 #include "platform/Clock.h"
 
-#include <atomic>
-
 namespace {
 
 class SystemClock : public Clock
@@ -10,18 +8,11 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
-SystemClock g_systemClock;
-std::atomic<Clock *> g_clock {nullptr};
-
 } // namespace
 
-Clock *Clock::current()
+template<>
+Clock *Installable<Clock>::fallback()
 {
-    Clock *clock = g_clock.load();
-    return clock ? clock : &g_systemClock;
-}
-
-void Clock::setCurrent(Clock *clock)
-{
-    g_clock.store(clock);
+    static SystemClock systemClock;
+    return &systemClock;
 }

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "platform/Installable.h"
+
 #include <QDateTime>
 
-// The time source of the application; tests install their own.
-class Clock
+// The time source of the application (the system clock unless a test installs its own).
+class Clock : public Installable<Clock>
 {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
-
-    static Clock *current();
-    // Installs `clock` (not owned); nullptr restores the system clock.
-    static void setCurrent(Clock *clock);
 };
+template<>
+Clock *Installable<Clock>::fallback();

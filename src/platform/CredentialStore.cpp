@@ -3,7 +3,6 @@
 
 #include "platform/CredentialStore.h"
 
-#include <atomic>
 #include <initializer_list>
 #include <mutex>
 
@@ -125,18 +124,11 @@ private:
     std::mutex m_mutex;
 };
 
-SecretServiceStore g_secretService;
-std::atomic<CredentialStore *> g_store {nullptr};
-
 } // namespace
 
-CredentialStore *CredentialStore::current()
+template<>
+CredentialStore *Installable<CredentialStore>::fallback()
 {
-    CredentialStore *store = g_store.load();
-    return store ? store : &g_secretService;
-}
-
-void CredentialStore::setCurrent(CredentialStore *store)
-{
-    g_store.store(store);
+    static SecretServiceStore secretService;
+    return &secretService;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/Installable.h"
+
 #include <QMap>
 #include <QString>
 #include <optional>
 
 // Secrets kept in the desktop's Secret Service (libsecret). Never a plain file.
-class CredentialStore
+class CredentialStore : public Installable<CredentialStore>
 {
 public:
     virtual ~CredentialStore() = default;
@@ -22,11 +24,10 @@ public:
         std::optional<QString> password; // none when the item has no readable secret
     };
     virtual std::optional<InternetPassword> findInternetPassword(const QString &server) = 0;
-
-    // The libsecret store unless a test installed another (not owned).
-    static CredentialStore *current();
-    static void setCurrent(CredentialStore *store);
 };
+// The libsecret store.
+template<>
+CredentialStore *Installable<CredentialStore>::fallback();
 
 // An in-memory store for tests.
 class MemoryCredentialStore : public CredentialStore

@@ -2,16 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <atomic>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
-
-namespace {
-
-SystemInfo g_realInfo;
-std::atomic<SystemInfo *> g_info {nullptr};
-
-} // namespace
 
 qint64 SystemInfo::freeSpace(const QString &path) const
 {
@@ -37,13 +29,9 @@ QString SystemInfo::machineName() const
     return QString::fromLocal8Bit(name.machine);
 }
 
-SystemInfo *SystemInfo::current()
+template<>
+SystemInfo *Installable<SystemInfo>::fallback()
 {
-    SystemInfo *info = g_info.load();
-    return info ? info : &g_realInfo;
-}
-
-void SystemInfo::setCurrent(SystemInfo *info)
-{
-    g_info.store(info);
+    static SystemInfo realInfo;
+    return &realInfo;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/Installable.h"
+
 #include <QString>
 
-// Facts about the machine; tests install their own.
-class SystemInfo
+// Facts about the machine (the real ones unless a test installs its own).
+class SystemInfo : public Installable<SystemInfo>
 {
 public:
     virtual ~SystemInfo() = default;
@@ -11,8 +13,6 @@ public:
     virtual qint64 freeSpace(const QString &path) const;
     // The machine name reported by uname(2) (the "machine" field).
     virtual QString machineName() const;
-
-    static SystemInfo *current();
-    // Installs `info` (not owned); nullptr restores the real one.
-    static void setCurrent(SystemInfo *info);
 };
+template<>
+SystemInfo *Installable<SystemInfo>::fallback();

@@ -14,8 +14,6 @@ public:
     void closeAndClearTokenInformation() override { }
 };
 
-SocialLogin *g_current = nullptr;
-
 } // namespace
 
 QString SocialLogin::callbackScheme()
@@ -23,13 +21,9 @@ QString SocialLogin::callbackScheme()
     return (QStringLiteral("fb") + QString::fromUtf8(AppInfo::facebookAppId)).toLower();
 }
 
-SocialLogin *SocialLogin::current()
+template<>
+SocialLogin *Installable<SocialLogin>::fallback()
 {
     static NoAccountLogin shipped;
-    return g_current ? g_current : &shipped;
-}
-
-void SocialLogin::setCurrent(SocialLogin *login)
-{
-    g_current = login;
+    return &shipped;
 }

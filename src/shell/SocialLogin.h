@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Installable.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -8,7 +10,7 @@
 // opening the active session, and the application's active and terminating moments.
 // The shipped backend has no account and does nothing; the social-sharing code may install
 // a real one, and tests install a recording double.
-class SocialLogin
+class SocialLogin : public Installable<SocialLogin>
 {
 public:
     virtual ~SocialLogin() = default;
@@ -25,8 +27,7 @@ public:
 
     // "fb" followed by the application's Facebook id, lower-case.
     static QString callbackScheme();
-
-    // The installed session (not owned), or the shipped one without an account.
-    static SocialLogin *current();
-    static void setCurrent(SocialLogin *login);
 };
+// The shipped session, without an account.
+template<>
+SocialLogin *Installable<SocialLogin>::fallback();

@@ -5,11 +5,8 @@
 #include "platform/Localization.h"
 
 #include <QCoreApplication>
-#include <atomic>
 
 namespace {
-
-std::atomic<LoginPrompt *> installed {nullptr};
 
 // Without a dedicated pop-up the alert layer's secure text input stands in.
 class AlertLoginPrompt : public LoginPrompt
@@ -25,16 +22,11 @@ public:
 
 } // namespace
 
-LoginPrompt *LoginPrompt::current()
+template<>
+LoginPrompt *Installable<LoginPrompt>::fallback()
 {
-    static AlertLoginPrompt fallback;
-    LoginPrompt *prompt = installed.load();
-    return prompt ? prompt : &fallback;
-}
-
-void LoginPrompt::setCurrent(LoginPrompt *prompt)
-{
-    installed = prompt;
+    static AlertLoginPrompt alertPrompt;
+    return &alertPrompt;
 }
 
 LoginPrompt::Request LoginPrompt::standardRequest(const QString &host)

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "platform/Installable.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 // The reader's login pop-up. The WebDAV connection asks through this interface on the main
 // thread; the GUI shows it and tests answer it.
-class LoginPrompt
+class LoginPrompt : public Installable<LoginPrompt>
 {
 public:
     struct Request
@@ -23,12 +25,12 @@ public:
     virtual ~LoginPrompt() = default;
     virtual void askForPassword(const Request &request, Answer answer) = 0;
 
-    // The installed prompt (not owned); without one, a secure text input of the alert presenter.
-    static LoginPrompt *current();
-    static void setCurrent(LoginPrompt *prompt);
     // The texts of the pop-up, localized.
     static Request standardRequest(const QString &host);
 };
+// Without an installed prompt, a secure text input of the alert presenter.
+template<>
+LoginPrompt *Installable<LoginPrompt>::fallback();
 
 // Answers every pop-up at once with "Cancel": for tools without a user.
 class CancellingLoginPrompt : public LoginPrompt
