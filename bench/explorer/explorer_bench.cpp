@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QListView>
+#include <QTimer>
 #include <cstdio>
 #include <optional>
 
@@ -21,7 +23,8 @@ namespace {
 class PaintProbe : public QObject
 {
 public:
-    PaintProbe(NewFileExplorerView *view, const QElapsedTimer *clock) : m_view(view), m_clock(clock)
+    PaintProbe(NewFileExplorerView *view, const QElapsedTimer *clock, QEventLoop *loop)
+        : m_view(view), m_clock(clock), m_loop(loop)
     {
         connect(view->model(), &QAbstractItemModel::modelReset, this, [this] { m_sortedShown = true; });
         view->gridView()->viewport()->installEventFilter(this);
@@ -39,8 +42,10 @@ protected:
                 firstMs = m_clock->nsecsElapsed() / 1e6;
                 sawBatch = !m_sortedShown;
             }
-            if (m_sortedShown && sortedMs < 0)
+            if (m_sortedShown && sortedMs < 0) {
                 sortedMs = m_clock->nsecsElapsed() / 1e6;
+                m_loop->quit();
+            }
         }
         return QObject::eventFilter(watched, event);
     }
@@ -48,6 +53,7 @@ protected:
 private:
     NewFileExplorerView *m_view;
     const QElapsedTimer *m_clock;
+    QEventLoop *m_loop;
     bool m_sortedShown = false;
 };
 
@@ -74,11 +80,13 @@ int main(int argc, char **argv)
         view.show();
         QApplication::processEvents();
         QElapsedTimer clock;
-        PaintProbe probe(&view, &clock);
+        QEventLoop loop;
+        PaintProbe probe(&view, &clock, &loop);
+        // The main thread sleeps in its event loop until the sorted list is painted (or 2 minutes).
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
         clock.start();
         view.reload();
-        while (probe.sortedMs < 0 && clock.elapsed() < 120000)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        loop.exec();
         const int entries = view.model()->rowCount();
         if (probe.sortedMs < 0 || entries == 0)
             status = 1;

@@ -1,5 +1,6 @@
 // Lists one folder of a WebDAV server several times and prints, per run, the time to the first
-// batch of entries on the main thread and to the complete list sorted by name.
+// batch of entries on the main thread and to the complete list sorted by name, then the resident
+// memory before the first listing and at its peak.
 //   listing_bench BASE_URL FOLDER_PATH RUNS     e.g. http://127.0.0.1:8080 /big/ 5
 //   listing_bench --body                        prints the PROPFIND body the listing sends
 
@@ -10,9 +11,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
+#include <QEventLoop>
+#include <QFile>
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <thread>
 
@@ -29,6 +30,18 @@ public:
     const QElapsedTimer *clock = nullptr;
     double firstMs = -1;
 };
+
+long long statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -48,38 +61,43 @@ int main(int argc, char **argv)
     const BenchReader reader(args[1]);
     const QUrl folder = reader.folder(args[2]);
     const int runs = args[3].toInt();
+    const long long baseKiB = statusKiB("VmRSS:");
 
     int status = 0;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         FirstBatch delegate;
         delegate.clock = &clock;
-        std::atomic<bool> done {false};
         bool ok = false;
         qsizetype count = 0;
         double completeMs = 0;
+        // The listing runs on a worker as the explorer runs it; the main thread sleeps in its
+        // event loop, taking the batches, until the worker tells it the list is complete.
+        QEventLoop loop;
         clock.start();
         std::thread worker([&] {
-            WebDAVClient client;
-            client.setDelegate(&delegate);
-            FileItemList items;
-            ok = client.listDir(folder, items);
-            std::sort(items.begin(), items.end(), [](const FileItemPtr &a, const FileItemPtr &b) {
-                return a->compare(*b, FileSortNameAscending) < 0;
-            });
-            completeMs = clock.nsecsElapsed() / 1e6;
-            count = items.size();
-            done = true;
+            {
+                WebDAVClient client;
+                client.setDelegate(&delegate);
+                FileItemList items;
+                ok = client.listDir(folder, items);
+                std::sort(items.begin(), items.end(), [](const FileItemPtr &a, const FileItemPtr &b) {
+                    return a->compare(*b, FileSortNameAscending) < 0;
+                });
+                completeMs = clock.nsecsElapsed() / 1e6;
+                count = items.size();
+            }
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        loop.exec();
         worker.join();
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(); // batches queued behind the quit
         if (!ok)
             status = 1;
         printf("first_batch_ms %.2f complete_ms %.2f entries %lld ok %d\n", delegate.firstMs, completeMs,
             static_cast<long long>(count), ok ? 1 : 0);
         fflush(stdout);
     }
+    printf("base_kib %lld peak_kib %lld\n", baseKiB, statusKiB("VmHWM:"));
     return status;
 }

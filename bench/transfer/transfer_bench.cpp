@@ -8,8 +8,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
-#include <atomic>
 #include <cstdio>
 #include <thread>
 
@@ -40,8 +40,9 @@ int main(int argc, char **argv)
     bool ok = false;
     quint64 bytes = 0;
     double seconds = 0;
-    std::atomic<bool> done {false};
-    // Both helpers run on a worker, as the transfer engine runs them; the main loop takes progress.
+    // Both helpers run on a worker, as the transfer engine runs them; the main thread sleeps in its
+    // event loop, taking what they post, until the worker is done.
+    QEventLoop loop;
     std::thread worker([&] {
         QElapsedTimer clock;
         clock.start();
@@ -60,10 +61,9 @@ int main(int argc, char **argv)
             }
         }
         seconds = clock.nsecsElapsed() / 1e9;
-        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    loop.exec();
     worker.join();
     printf("bytes %llu seconds %.3f peak_kib %ld ok %d\n", static_cast<unsigned long long>(bytes), seconds,
         peakKiB(), ok ? 1 : 0);
