@@ -212,8 +212,8 @@ void MediaCenter::readSongOrVideo(const QUrl &itemUrl, const QUrl &requestUrl, c
     if (video && !media.frame.isNull())
         MediaExtractor::scaledFrame(media.frame).save(thumbnailPath, "PNG");
     // Artwork replaces a video frame.
-    if (!media.artwork.isNull())
-        media.artwork.save(thumbnailPath, "PNG");
+    if (const QImage artwork = media.artwork(); !artwork.isNull())
+        artwork.save(thumbnailPath, "PNG");
 
     const QString fileName = itemUrl.fileName(QUrl::FullyDecoded);
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));

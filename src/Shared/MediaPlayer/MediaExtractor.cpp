@@ -200,9 +200,11 @@ MediaExtraction MediaExtractor::extract(const QUrl &source, const Options &optio
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream *stream = format->streams[i];
         if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) {
-            if (out.artwork.isNull() && stream->attached_pic.size > 0) {
-                out.artwork =
-                    QImage::fromData(QByteArrayView(stream->attached_pic.data, stream->attached_pic.size));
+            // The first picture that decodes is the artwork. Decoding is left to whoever shows it,
+            // unless a file carries several pictures and an earlier one must be judged.
+            if (stream->attached_pic.size > 0 && (out.artworkData.isEmpty() || out.artwork().isNull())) {
+                out.artworkData = QByteArray(
+                    reinterpret_cast<const char *>(stream->attached_pic.data), stream->attached_pic.size);
             }
             continue;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QUrl>
@@ -17,8 +18,13 @@ struct MediaExtraction
     QString artist;
     QString album;
     QString year;
-    QImage artwork; // attached picture, null when there is none
+    // The attached picture as the file stores it (JPEG, PNG, ...), empty when there is none. It is
+    // decoded only by whoever shows or writes it: reading tags should not pay for a picture.
+    QByteArray artworkData;
     QImage frame; // the grabbed video frame, null when none came
+
+    // The attached picture decoded; null when there is none or it does not decode.
+    QImage artwork() const { return artworkData.isEmpty() ? QImage() : QImage::fromData(artworkData); }
 };
 
 // Reads tags, duration, the last video track's size, the artwork and one frame through FFmpeg.

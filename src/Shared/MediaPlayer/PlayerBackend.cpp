@@ -290,7 +290,7 @@ public:
                 ffmpeg.artist = extraction.artist;
                 ffmpeg.album = extraction.album;
                 ffmpeg.id3Year = extraction.year;
-                ffmpeg.artworkImage = extraction.artwork;
+                ffmpeg.artworkData = extraction.artworkData;
                 formats.append(ffmpeg);
             }
         }

@@ -99,19 +99,19 @@ TEST_F(MediaExtractorTest, SongTagsYearAndArtwork)
     EXPECT_EQ(mp3.year, QStringLiteral("2014"));
     EXPECT_NEAR(mp3.duration, 3.0, 0.1);
     EXPECT_FALSE(mp3.hasVideo); // the cover is no video track
-    EXPECT_TRUE(sameImage(mp3.artwork, QImage(fixtures().path("art.png"))));
+    EXPECT_TRUE(sameImage(mp3.artwork(), QImage(fixtures().path("art.png"))));
 
     const MediaExtraction m4a = MediaExtractor::extract(file("song.m4a"));
     ASSERT_TRUE(m4a.opened);
     EXPECT_EQ(m4a.title, QStringLiteral("Other"));
     EXPECT_TRUE(m4a.year.startsWith(QStringLiteral("2015"))) << m4a.year.toStdString();
-    EXPECT_TRUE(sameImage(m4a.artwork, QImage(fixtures().path("cover.jpg"))));
+    EXPECT_TRUE(sameImage(m4a.artwork(), QImage(fixtures().path("cover.jpg"))));
     EXPECT_FALSE(m4a.hasVideo);
 
     const MediaExtraction bare = MediaExtractor::extract(file("bare.mp3"));
     EXPECT_TRUE(bare.opened);
     EXPECT_TRUE(bare.title.isEmpty());
-    EXPECT_TRUE(bare.artwork.isNull());
+    EXPECT_TRUE(bare.artwork().isNull());
 
     EXPECT_FALSE(MediaExtractor::extract(file("corrupt.mp3")).opened);
     EXPECT_FALSE(MediaExtractor::extract(file("nothing-here.mp3")).opened);
