@@ -11,7 +11,11 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <poll.h>
+#include <sys/socket.h>
 
 const QByteArray HTTPPut::userAgent = QByteArrayLiteral(
     "Mozilla/5.0 (Macintosh; U; Intel Mac OS X 10.5; en-US; rv:1.9.0.8) Gecko/2009032608 Firefox/3.0.8");
@@ -183,7 +187,7 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
             return false;
     }
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
 
     auto relay = std::make_shared<ProgressRelay>();
@@ -191,104 +195,158 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
     relay->fileSize = m_fileSize;
 
     const QByteArray head = requestHead();
-    const quint64 headLength = quint64(head.size());
-    quint64 written = 0;
-    quint64 remaining = m_fileSize;
+    quint64 written = 0; // head and body bytes the kernel took
     bool failed = false;
+    bool answered = false;
     QByteArray reply;
 
-    QTcpSocket socket;
-    QEventLoop loop;
     QElapsedTimer clock;
     clock.start();
     qint64 lastProgressMs = 0;
     const qint64 stallLimitMs = NetworkLimits::transferStallTimeout().count();
-
-    const auto fail = [&] {
-        failed = true;
-        loop.quit();
-    };
-    // Keeps at most two pieces queued on the socket: a refill only while less than one is pending.
-    const auto pump = [&] {
-        while (!failed && remaining > 0 && socket.bytesToWrite() < pieceSize) {
-            const QByteArray piece = file.read(qint64(qMin<quint64>(remaining, quint64(pieceSize))));
-            if (piece.isEmpty()) {
-                fail(); // the file shrank or cannot be read
-                return;
-            }
-            remaining -= quint64(piece.size());
-            if (socket.write(piece) != piece.size()) {
-                fail();
-                return;
-            }
-        }
+    const auto stopped = [&] {
+        return m_stopRequested || relay->stop || clock.elapsed() - lastProgressMs > stallLimitMs;
     };
 
-    QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] {
-        lastProgressMs = clock.elapsed();
-        socket.write(head);
-        pump();
-    });
-    QObject::connect(&socket, &QTcpSocket::bytesWritten, &loop, [&](qint64 count) {
-        lastProgressMs = clock.elapsed();
-        written += quint64(count);
-        ProgressRelay::report(relay, written > headLength ? written - headLength : 0);
-        if (relay->stop || m_stopRequested) {
-            fail();
-            return;
-        }
-        pump();
-    });
-    bool answered = false;
-    const auto onReadyRead = [&] {
-        lastProgressMs = clock.elapsed();
-        reply += socket.read(maxReplyHead + 1 - reply.size());
-        while (true) {
-            const qsizetype end = reply.indexOf("\r\n\r\n");
-            if (end < 0) {
-                if (reply.size() > maxReplyHead)
-                    fail();
-                return;
-            }
-            const int status = statusOf(reply);
-            if (status >= 100 && status <= 199) {
-                reply.remove(0, end + 4); // an interim reply; the final one follows
-                continue;
-            }
-            m_statusCode = status;
-            const bool bodySent = remaining == 0 && socket.bytesToWrite() == 0;
-            m_success = status >= 200 && status <= 299 && bodySent;
-            answered = true;
+    // Qt resolves the host and connects; the request then goes out on the socket's descriptor.
+    QTcpSocket socket;
+    {
+        QEventLoop loop;
+        QObject::connect(&socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+        QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError) {
+            failed = true;
             loop.quit();
-            return;
-        }
-    };
-    // The reply may still sit in the buffer when the peer closes right after it.
-    const auto onClosed = [&] {
-        if (!answered && socket.bytesAvailable() > 0)
-            onReadyRead();
-        if (!answered)
-            fail();
-    };
-    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, onReadyRead);
-    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, onClosed);
-    QObject::connect(
-        &socket, &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError) { onClosed(); });
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (m_stopRequested || relay->stop || clock.elapsed() - lastProgressMs > stallLimitMs)
-            fail();
-    });
+        });
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (stopped()) {
+                failed = true;
+                loop.quit();
+            }
+        });
+        poll.start(pollMs);
+        socket.connectToHost(url.host(), quint16(url.port(80)));
+        if (!m_stopRequested && socket.state() != QAbstractSocket::ConnectedState)
+            loop.exec();
+        socket.disconnect(&loop);
+    }
+    if (m_stopRequested || socket.state() != QAbstractSocket::ConnectedState)
+        failed = true;
+    if (!failed) {
+        const auto closed = [&] { failed = failed || !answered; };
+        // Takes what the socket holds of the reply; true once the final reply head is complete.
+        const auto readReply = [&](int fd) {
+            char chunk[4096];
+            while (!answered && reply.size() <= maxReplyHead) {
+                const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+                if (got == 0) {
+                    closed();
+                    return;
+                }
+                if (got < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    if (errno != EAGAIN && errno != EWOULDBLOCK)
+                        closed();
+                    return;
+                }
+                lastProgressMs = clock.elapsed();
+                reply.append(chunk, got);
+                while (true) {
+                    const qsizetype end = reply.indexOf("\r\n\r\n");
+                    if (end < 0)
+                        break;
+                    const int status = statusOf(reply);
+                    if (status >= 100 && status <= 199) {
+                        reply.remove(0, end + 4); // an interim reply; the final one follows
+                        continue;
+                    }
+                    m_statusCode = status;
+                    answered = true;
+                    return;
+                }
+            }
+            if (!answered)
+                failed = true; // a reply head longer than any this client can use
+        };
 
-    poll.start(pollMs);
-    socket.connectToHost(url.host(), quint16(url.port(80)));
-    if (!m_stopRequested)
-        loop.exec();
+        // The file is read into one reused buffer and sent from there: no copy into a socket
+        // buffer of our own, and never more than one piece in memory.
+        // The head shares the first write with the start of the body, so a small file goes out in
+        // one segment; the socket sends without waiting to fill segments, as the body is written
+        // in whole pieces anyway.
+        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        const int fd = int(socket.socketDescriptor());
+        QByteArray piece(qMax<qsizetype>(head.size(), pieceSize), Qt::Uninitialized);
+        const quint64 headLength = quint64(head.size());
+        quint64 remaining = m_fileSize;
+        memcpy(piece.data(), head.constData(), size_t(head.size()));
+        qint64 pendingSize = head.size();
+        if (head.size() < pieceSize && remaining > 0) {
+            const qint64 got = file.read(piece.data() + head.size(),
+                qint64(qMin<quint64>(remaining, quint64(pieceSize - head.size()))));
+            if (got <= 0)
+                failed = true;
+            else {
+                remaining -= quint64(got);
+                pendingSize += got;
+            }
+        }
+        const char *pending = piece.constData();
+        lastProgressMs = clock.elapsed();
+        while (!failed && !answered) {
+            // Writes until the kernel's buffer is full, a few pieces at most between looks at
+            // the reply.
+            for (int pieces = 0; pieces < 16 && !failed; ++pieces) {
+                if (pendingSize == 0 && remaining > 0) {
+                    const qint64 got = file.read(piece.data(), qint64(qMin<quint64>(remaining, pieceSize)));
+                    if (got <= 0) {
+                        failed = true; // the file shrank or cannot be read
+                        break;
+                    }
+                    remaining -= quint64(got);
+                    pending = piece.constData();
+                    pendingSize = got;
+                }
+                if (pendingSize == 0)
+                    break;
+                const ssize_t sent = ::send(fd, pending, size_t(pendingSize), MSG_NOSIGNAL);
+                if (sent < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    if (errno != EAGAIN && errno != EWOULDBLOCK)
+                        failed = true;
+                    break;
+                }
+                lastProgressMs = clock.elapsed();
+                pending += sent;
+                pendingSize -= sent;
+                written += quint64(sent);
+                ProgressRelay::report(relay, written > headLength ? written - headLength : 0);
+                if (relay->stop || m_stopRequested)
+                    failed = true;
+            }
+            if (failed)
+                break;
+            const bool bodySent = remaining == 0 && pendingSize == 0;
+            pollfd watch {fd, short(POLLIN | (bodySent ? 0 : POLLOUT)), 0};
+            const int ready = ::poll(&watch, 1, pollMs);
+            if (ready < 0 && errno != EINTR)
+                failed = true;
+            if (ready > 0 && (watch.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+                readReply(fd);
+                if (!answered && (watch.revents & (POLLHUP | POLLERR | POLLNVAL)))
+                    closed();
+            }
+            if (answered)
+                m_success = m_statusCode >= 200 && m_statusCode <= 299 && bodySent;
+            else if (stopped())
+                failed = true;
+        }
+    }
     if (!answered)
         m_success = false;
 
-    poll.stop();
-    socket.disconnect(&loop);
     socket.abort();
     file.close();
 
