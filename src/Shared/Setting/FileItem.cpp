@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -31,9 +32,27 @@ QStringView pathExtension(QStringView path)
     return dot > 0 ? last.mid(dot + 1) : QStringView();
 }
 
+// Qt's case-insensitive order. Sorting a large folder compares names millions of times, so the
+// ASCII characters are folded here and Qt's full case folding runs only from the first character
+// that is not ASCII.
 int caseInsensitive(QStringView a, QStringView b)
 {
-    return sign(a.compare(b, Qt::CaseInsensitive));
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 128 || y >= 128)
+            return sign(a.mid(i).compare(b.mid(i), Qt::CaseInsensitive));
+        if (x >= 'A' && x <= 'Z')
+            x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z')
+            y += 'a' - 'A';
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 // Folders first, then the key; used by the name and type codes.

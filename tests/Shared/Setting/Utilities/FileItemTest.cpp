@@ -102,6 +102,26 @@ TEST(FileItem, CompareFollowsEachSortCode)
     }
 }
 
+// The name order is Qt's case-insensitive order, also where ASCII and other characters meet.
+TEST(FileItem, NameOrderIsQtsCaseInsensitiveOrder)
+{
+    const QStringList names {QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("ab"),
+        QStringLiteral("aB_"), QStringLiteral("a_b"), QStringLiteral("a[b"), QStringLiteral("Zeta"),
+        QStringLiteral("zeta2"), QStringLiteral("\u00c4pfel"), QStringLiteral("\u00e4PFEL"),
+        QStringLiteral("apfel"), QStringLiteral("\u212a"), QStringLiteral("k"), QStringLiteral("K1"),
+        QStringLiteral("\u00df"), QStringLiteral("ss"), QStringLiteral("photo000010.jpg"),
+        QStringLiteral("PHOTO00001.JPG"), QString()};
+    const auto sign = [](int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
+    for (const QString &a : names) {
+        for (const QString &b : names) {
+            EXPECT_EQ(
+                entry(a.toUtf8().constData()).compare(entry(b.toUtf8().constData()), FileSortNameAscending),
+                sign(a.compare(b, Qt::CaseInsensitive)))
+                << a.toStdString() << " vs " << b.toStdString();
+        }
+    }
+}
+
 TEST(FileItem, CompareReadsTheCurrentSortCodeAtEveryCall)
 {
     QTemporaryDir root;
