@@ -39,10 +39,29 @@ zk_build() {
     cmake --build "$zk_root/$dir" -j "$zk_jobs"
 }
 
+# The files clang-format may touch: C++ sources and headers only. It reads anything as C++, and a
+# desktop entry or a script run through it is wrecked.
+zk_cpp_files() {
+    (cd "$zk_root" && git ls-files '*.cpp' '*.h' 2>/dev/null || true)
+}
+
 # Every C++ file must match .clang-format.
 zk_check_format() {
     local files
-    files=$(cd "$zk_root" && git ls-files '*.cpp' '*.h' 2>/dev/null || true)
+    files=$(zk_cpp_files)
     [ -n "$files" ] || return 0
     (cd "$zk_root" && echo "$files" | xargs clang-format --dry-run --Werror)
+}
+
+# Desktop entries must pass desktop-file-validate without a single remark.
+zk_check_desktop_entries() {
+    local entry out status=0
+    for entry in $(cd "$zk_root" && git ls-files '*.desktop'); do
+        out=$(desktop-file-validate "$zk_root/$entry" 2>&1) || true
+        if [ -n "$out" ]; then
+            echo "$out"
+            status=1
+        fi
+    done
+    return $status
 }
