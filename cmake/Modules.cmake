@@ -60,3 +60,13 @@ function(zk_test name)
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
 endfunction()
+
+# zk_window_test(NAME SOURCES...): a test that drives the built application's window from outside
+# (tests/support/window); it runs in the release build, labelled "window".
+function(zk_window_test name)
+  if(ZK_CORE_ONLY OR ZK_SANITIZE)
+    return()
+  endif()
+  zk_test(${name} SOURCES ${ARGN} LIBS zk_window_test LABELS window)
+  add_dependencies(${name} zembrik-wireless reader-sim)
+endfunction()

@@ -175,6 +175,7 @@ NewFileExplorerView::NewFileExplorerView(QWidget *parent)
     // A scroll bar that comes and goes would make the wrapping list reserve room for it.
     m_gridView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_gridView->setStyleSheet(QStringLiteral("QListView { background: white; }"));
+    m_gridView->viewport()->installEventFilter(this);
     connect(m_gridView, &QListView::clicked, this, &NewFileExplorerView::tapped);
     connect(m_delegate, &FileCVCDelegate::accessoryTapped, this,
         [this](const QModelIndex &index) { showFileInfoForIndexPath(index.row()); });
@@ -395,6 +396,8 @@ void NewFileExplorerView::fileStartTransferring()
 
 bool NewFileExplorerView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_gridView->viewport() && event->type() == QEvent::Resize)
+        updateItemSize();
     if (watched == m_searchBar && event->type() == QEvent::MouseButtonPress) {
         searchBarShouldBeginEditing();
         return true;
@@ -424,7 +427,13 @@ void NewFileExplorerView::layoutSubviews()
     constexpr int headerHeight = 44;
     m_searchBar->setGeometry(8, 7, qMax(0, w - 16), headerHeight - 14);
     m_gridView->setGeometry(0, headerHeight, w, qMax(0, bottom - headerHeight));
+    updateItemSize();
+}
 
+void NewFileExplorerView::updateItemSize()
+{
+    // The viewport's width is current only once the grid has had its own resize, which a hidden
+    // grid gets when it is first shown: the viewport's resize re-runs this.
     const bool grid = Setting::sharedInstance()->isGridMode;
     const int gridWidth = m_gridView->viewport()->width();
     const QSize cell = ExplorerRules::itemSize(grid, gridWidth);

@@ -112,6 +112,8 @@ private:
     struct ListingResult;
     void applyListing(const FileItemList &list);
     void layoutSubviews();
+    // Tile or row size for the grid's current width.
+    void updateItemSize();
     void setEditMode(bool editing);
     void updateSelectedItemState();
     void updateSelectAllButtonState();

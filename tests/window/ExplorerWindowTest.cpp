@@ -1,0 +1,44 @@
+#include "WindowTest.h"
+
+#include <QDir>
+
+namespace {
+
+class ExplorerWindowTest : public WindowTest, public ::testing::WithParamInterface<Idiom>
+{
+protected:
+    // A reader volume of a folder and two documents, and the application on its home screen
+    // once the reader is found.
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(QDir().mkpath(readerStorage(QStringLiteral("usb1/Holiday"))));
+        putOnReader(QStringLiteral("usb1/Report.pdf"));
+        putOnReader(QStringLiteral("usb1/Notes.txt"));
+        startReader();
+        startApp(GetParam());
+        ASSERT_TRUE(waitForText(QStringLiteral("Zembrik-Window"))) << "the reader was not found";
+    }
+
+    void openUsbDrive() { ASSERT_TRUE(clickText(QStringLiteral("USB Drive"))); }
+};
+
+TEST_P(ExplorerWindowTest, AListModeFolderShowsTheNamesOfItsEntries)
+{
+    openUsbDrive();
+    ScreenText seen;
+    EXPECT_TRUE(waitForScreen(
+        [](const ScreenText &text) {
+            return text.contains(QStringLiteral("Holiday")) && text.contains(QStringLiteral("Report.pdf")) &&
+                text.contains(QStringLiteral("Notes.txt"));
+        },
+        20000, &seen))
+        << seen.text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ExplorerWindowTest, ::testing::Values(Idiom::Phone, Idiom::Tablet), idiomName);
+
+} // namespace
