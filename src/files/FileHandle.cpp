@@ -6,6 +6,7 @@
 #include "Shared/Setting/Setting.h"
 #include "files/DestinationChooser.h"
 #include "files/ReaderLink.h"
+#include "files/TransferLeftovers.h"
 #include "platform/AppPaths.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
@@ -101,6 +102,15 @@ void FileHandle::shutdown()
         return;
     theInstance->setTransferCancelled(true);
     theInstance->waitUntilIdle();
+    if (theInstance->m_leftoverThread.joinable())
+        theInstance->m_leftoverThread.join();
+}
+
+void FileHandle::removeLeftovers(const QString &documents)
+{
+    if (m_leftoverThread.joinable())
+        m_leftoverThread.join();
+    m_leftoverThread = std::thread([documents] { TransferLeftovers::removeBelow(documents); });
 }
 
 void FileHandle::resetForTesting()
@@ -271,7 +281,9 @@ void FileHandle::setTimerIdle(int delta)
 void FileHandle::publish(float progress)
 {
     Setting::sharedInstance()->transferredProgress = progress;
-    post(inProgressName);
+    // The value travels with the post: by the time an observer runs, the setting may have moved on
+    // (to 0 at the end of the run).
+    post(inProgressName, QVariant(progress));
 }
 
 void FileHandle::publishTaskProgress(const FileTaskPtr &)
@@ -451,6 +463,8 @@ bool FileHandle::transfer(const QUrl &item, const QUrl &destDir, const FileTaskP
     const bool fromLocal = item.scheme() == QLatin1String("file");
     const bool toReader = destDir.scheme() == QLatin1String("webdav");
     const bool toLocal = destDir.scheme() == QLatin1String("file");
+    m_failureReason.clear();
+    ++m_depth;
     bool result = false;
     if (fromReader && toReader)
         result = transferFromWebDAVToWebDAV(item, destDir, task);
@@ -460,13 +474,21 @@ bool FileHandle::transfer(const QUrl &item, const QUrl &destDir, const FileTaskP
         result = transferFromWebDAVToLocal(item, destDir, task);
     else if (fromLocal && toLocal)
         result = transferFromLocalToLocal(item, destDir, task);
+    else
+        fail(QStringLiteral("no route between these storages"));
+    --m_depth;
 
-    if (!result)
-        ++task->failedItems;
+    if (!result) {
+        QString reason = m_failureReason;
+        if (reason.isEmpty())
+            reason = m_transferCancelled ? QStringLiteral("cancelled") : QStringLiteral("failed");
+        task->addFailure(item, reason);
+    }
+    m_failureReason.clear();
     task->transferredItems = qMin(task->transferredItems + 1, task->totalItems.load());
     if (item.scheme() == destDir.scheme() && sameHost(item, destDir)) {
         const int total = qMax(task->totalItems.load(), 1);
-        Setting::sharedInstance()->transferredProgress = float(task->transferredItems) / float(total);
+        publish(float(task->transferredItems) / float(total));
     }
     post(inProgressName);
     if (task->action == FileTaskActionMove) {

@@ -60,6 +60,10 @@ public:
     // Blocks until no worker runs (tools and tests).
     void waitUntilIdle();
 
+    // Removes, on a thread of its own, the temporaries that earlier runs left below `documents`
+    // when they were killed mid-write. Joined by shutdown().
+    void removeLeftovers(const QString &documents);
+
     // Free bytes of the file system holding the documents folder.
     static qint64 freeDiskSpace();
 
@@ -105,7 +109,14 @@ private:
     bool serverSideCopy(const QUrl &item, const QUrl &target, bool folder, bool replace, qint64 size,
         const FileTaskPtr &task);
     bool transferLocalFolderChildren(const QString &folderPath, const QUrl &item, const QUrl &target,
-        const FileTaskPtr &task, bool *skipped);
+        const FileTaskPtr &task, bool *skipped, int *unnamed);
+    // The children of a reader folder; `entries` counts them with the ones the listing could not use.
+    bool transferReaderFolderChildren(
+        const QUrl &folder, const QUrl &target, const FileTaskPtr &task, bool *skipped, qsizetype *entries);
+    // Deletes a reader folder whose children were moved, once a fresh listing shows it empty.
+    bool moveReaderFolderAway(const QUrl &folder);
+    // Keeps the reason for the failed-items list and answers false. Worker only.
+    bool fail(const QString &reason);
     ReaderLink &link();
 
     std::unique_ptr<QObject> m_context; // answers of alerts and notifications; main thread
@@ -122,7 +133,10 @@ private:
     std::atomic<int> m_timerIdleCount {0};
     std::atomic<int> m_skippedInRun {0}; // skips so far; folder routes compare counts
     bool m_lastCheckSkipped = false; // the latest existence check said skip; worker only
+    QString m_failureReason; // why the running route failed; worker only
+    int m_depth = 0; // nesting of per-item steps; worker only
 
+    std::thread m_leftoverThread;
     std::thread m_sizeThread;
     std::atomic<bool> m_fileSizeChecking {false};
     std::atomic<bool> m_stopSizeChecking {false};

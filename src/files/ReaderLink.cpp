@@ -5,6 +5,40 @@
 #include "Shared/HTTP/WebDAVClient.h"
 #include "Shared/Setting/Setting.h"
 
+namespace {
+
+std::atomic<long long> serverCopyMs {std::chrono::milliseconds(ReaderLink::defaultServerCopyTimeout).count()};
+
+} // namespace
+
+QString describeFailure(const WebDAVClientConnection &connection)
+{
+    if (connection.finished())
+        return QStringLiteral("the reader answered with status %1").arg(connection.responseStatusCode());
+    if (connection.timedOut())
+        return QStringLiteral("the reader did not answer in time");
+    if (connection.cancelled() || connection.networkError() == QNetworkReply::OperationCanceledError)
+        return QStringLiteral("cancelled");
+    if (connection.networkError() == QNetworkReply::AuthenticationRequiredError)
+        return QStringLiteral("the reader refused the login");
+    return QStringLiteral("no connection to the reader");
+}
+
+std::chrono::milliseconds ReaderLink::serverCopyTimeout()
+{
+    return std::chrono::milliseconds(serverCopyMs.load());
+}
+
+void ReaderLink::setServerCopyTimeout(std::chrono::milliseconds timeout)
+{
+    serverCopyMs = timeout.count();
+}
+
+void ReaderLink::noteFailure(const WebDAVClientConnection &connection)
+{
+    m_lastError = describeFailure(connection);
+}
+
 ReaderLink::ReaderLink(QNetworkAccessManager *manager, const std::atomic<bool> *cancelFlag)
     : m_manager(manager), m_cancelFlag(cancelFlag)
 { }
@@ -51,39 +85,55 @@ std::unique_ptr<WebDAVClientConnection> ReaderLink::send(
 ReaderLink::Lookup ReaderLink::lookup(const QUrl &item, FileItemPtr *entry)
 {
     const QUrl url = requestUrl(item, isFolderUrl(item));
+    m_lastError = QStringLiteral("the name cannot be used on the reader");
     if (!url.isValid())
         return Lookup::Failed;
     const auto connection = send(WebDAVRequest::PropfindItem(url), item.host());
-    if (connection->finished() && connection->responseStatusCode() == 404)
+    if (connection->finished() && connection->responseStatusCode() == 404) {
+        m_lastError = QStringLiteral("the reader has no such item");
         return Lookup::Missing;
-    if (!connection->succeeded())
+    }
+    if (!connection->succeeded()) {
+        noteFailure(*connection);
         return Lookup::Failed;
+    }
     const auto parser = FileItemParser::parse(connection->responseData(), nullptr, url);
-    if (!parser || parser->hasError() || parser->items().size() != 1)
+    if (!parser || parser->hasError() || parser->items().size() != 1) {
+        m_lastError = QStringLiteral("the reader's reply could not be read");
         return Lookup::Failed;
+    }
     if (entry)
         *entry = parser->items().first();
     return Lookup::Found;
 }
 
-bool ReaderLink::list(const QUrl &folder, FileItemList &children)
+bool ReaderLink::list(const QUrl &folder, FileItemList &children, qsizetype *dropped)
 {
     const QUrl url = requestUrl(folder, true);
+    m_lastError = QStringLiteral("the name cannot be used on the reader");
     if (!url.isValid())
         return false;
     auto connection = std::make_unique<WebDAVClientConnection>(
         WebDAVRequest::PropfindListing(url), serverForHost(folder.host()), m_manager);
     connection->setCancelFlag(m_cancelFlag);
     connection->waitForFinished(NetworkLimits::listingTimeout());
-    if (!connection->succeeded())
+    if (!connection->succeeded()) {
+        noteFailure(*connection);
         return false;
+    }
     const auto parser = FileItemParser::parse(connection->responseData(), nullptr, url);
-    if (!parser || parser->hasError())
+    if (!parser || parser->hasError()) {
+        m_lastError = QStringLiteral("the reader's listing could not be read");
         return false;
+    }
+    if (dropped)
+        *dropped = parser->droppedItems();
     for (const FileItemPtr &item : parser->items()) {
         // The folder itself comes back as "."; every other name must stay one entry of the folder.
         if (item && WebDAVClient::isUsableName(item->name))
             children.append(item);
+        else if (dropped && item && item->name != QLatin1String("."))
+            ++*dropped;
     }
     return true;
 }
@@ -95,7 +145,10 @@ bool ReaderLink::remove(const QUrl &item)
     if (!url.isValid())
         return false;
     const auto connection = send(WebDAVRequest::Delete(url, folder), item.host(), false);
-    return connection->succeeded() || (connection->finished() && connection->responseStatusCode() == 404);
+    if (connection->succeeded() || (connection->finished() && connection->responseStatusCode() == 404))
+        return true;
+    noteFailure(*connection);
+    return false;
 }
 
 bool ReaderLink::copyMove(const QByteArray &verb, const QUrl &from, const QUrl &to, bool overwrite)
@@ -103,16 +156,23 @@ bool ReaderLink::copyMove(const QByteArray &verb, const QUrl &from, const QUrl &
     const bool folder = isFolderUrl(from);
     const QUrl source = requestUrl(from, folder);
     const QUrl target = requestUrl(to, folder);
+    m_outcomeUnknown = false;
+    m_lastError = QStringLiteral("the name cannot be used on the reader");
     if (!source.isValid() || !target.isValid())
         return false;
     auto connection = std::make_unique<WebDAVClientConnection>(
         WebDAVRequest::CopyMove(verb, source, target, folder, overwrite), serverForHost(from.host()),
         m_manager);
     connection->setCancelFlag(m_cancelFlag);
-    // The reader answers only when the copy is done: bound by the transfer limit, not the request one.
-    connection->setStallLimit(NetworkLimits::transferStallTimeout());
-    connection->waitForFinished();
-    return connection->succeeded();
+    // The reader sends nothing until the copy is done: one bound for the whole wait.
+    const std::chrono::milliseconds bound = serverCopyTimeout();
+    connection->setStallLimit(bound);
+    connection->waitForFinished(bound);
+    if (connection->succeeded())
+        return true;
+    m_outcomeUnknown = !connection->finished();
+    noteFailure(*connection);
+    return false;
 }
 
 bool ReaderLink::makeFolder(const QUrl &folder)
@@ -125,7 +185,11 @@ bool ReaderLink::makeFolder(const QUrl &folder)
         return true;
     if (connection->finished() && connection->responseStatusCode() == 405) {
         FileItemPtr entry;
-        return lookup(folder, &entry) == Lookup::Found && entry && entry->isDirectory;
+        if (lookup(folder, &entry) == Lookup::Found && entry && entry->isDirectory)
+            return true;
+        m_lastError = QStringLiteral("a file on the reader holds the folder's name");
+        return false;
     }
+    noteFailure(*connection);
     return false;
 }

@@ -6,8 +6,10 @@
 #include "Shared/Setting/ServerItem.h"
 
 #include <QNetworkAccessManager>
+#include <QString>
 #include <QUrl>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 // WebDAV requests of the transfer worker to the reader named by an item URL's host: the current
@@ -31,18 +33,38 @@ public:
         const WebDAVRequest &request, const QString &host, bool cancellable = true);
     // PROPFIND "Depth: 0". Missing only on a 404; any other failure is Failed.
     Lookup lookup(const QUrl &item, FileItemPtr *entry = nullptr);
-    // The folder's children with usable names, without the folder itself.
-    bool list(const QUrl &folder, FileItemList &children);
+    // The folder's children with usable names, without the folder itself; `dropped` counts the
+    // entries the reply held under names that cannot be used.
+    bool list(const QUrl &folder, FileItemList &children, qsizetype *dropped = nullptr);
     // DELETE; a 404 counts as done.
     bool remove(const QUrl &item);
-    // COPY or MOVE within one reader; true on a 2xx status.
+    // COPY or MOVE within one reader; true on a 2xx status. When no status came (the bound passed,
+    // the run was cancelled, the connection broke) the outcome is unknown: see outcomeUnknown().
     bool copyMove(const QByteArray &verb, const QUrl &from, const QUrl &to, bool overwrite);
     // MKCOL; 201, and 405 on an existing folder, count as success.
     bool makeFolder(const QUrl &folder);
 
+    // Why the latest request failed, in words for the failed-items list.
+    QString lastError() const { return m_lastError; }
+    // The latest COPY or MOVE ended without an answer: the reader may still be working on it.
+    bool outcomeUnknown() const { return m_outcomeUnknown; }
+
+    // The whole wait for a server-side COPY or MOVE, which the reader answers only when done.
+    // Tests shorten it.
+    static constexpr std::chrono::seconds defaultServerCopyTimeout {7200};
+    static std::chrono::milliseconds serverCopyTimeout();
+    static void setServerCopyTimeout(std::chrono::milliseconds timeout);
+
     QNetworkAccessManager *manager() const { return m_manager; }
 
 private:
+    void noteFailure(const WebDAVClientConnection &connection);
+
     QNetworkAccessManager *m_manager;
     const std::atomic<bool> *m_cancelFlag;
+    QString m_lastError;
+    bool m_outcomeUnknown = false;
 };
+
+// A connection's failure in words: cancelled, no answer in time, no connection, or the status.
+QString describeFailure(const WebDAVClientConnection &connection);

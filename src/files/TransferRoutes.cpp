@@ -4,6 +4,7 @@
 #include "Shared/Setting/Setting.h"
 #include "files/FileHandle.h"
 #include "files/ReaderLink.h"
+#include "files/TransferLeftovers.h"
 #include "platform/Alerts.h"
 #include "platform/AppPaths.h"
 #include "platform/Localization.h"
@@ -20,6 +21,8 @@
 #include <QUuid>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <system_error>
@@ -69,20 +72,6 @@ QString slashedText(const QUrl &url)
     return text + QLatin1Char('/');
 }
 
-// Transfers each listed child of the reader folder `folder` into `target`; false once the run is
-// cancelled or a child fails.
-bool transferListedChildren(FileHandle &handle, const QUrl &folder, const FileItemList &children,
-    const QUrl &target, const FileTaskPtr &task)
-{
-    for (const FileItemPtr &child : children) {
-        if (handle.transferCancelled())
-            return false;
-        if (!handle.transfer(Setting::childURL(folder, child->name, child->isDirectory), target, task))
-            return false;
-    }
-    return true;
-}
-
 // A hidden name beside `target` for writing before replacing it.
 QUrl besideUrl(const QUrl &target)
 {
@@ -90,10 +79,44 @@ QUrl besideUrl(const QUrl &target)
     const QString name = lastComponent(target);
     const QString path = trimmedPath(target.path());
     QUrl temp = target;
-    temp.setPath(path.left(path.lastIndexOf(QLatin1Char('/')) + 1) + QLatin1Char('.') + name +
-        QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128).left(12) +
+    temp.setPath(path.left(path.lastIndexOf(QLatin1Char('/')) + 1) +
+        TransferLeftovers::temporaryName(name, QUuid::createUuid().toString(QUuid::Id128).left(12)) +
         (folder ? QStringLiteral("/") : QString()));
     return temp;
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString statusText(int status)
+{
+    return QStringLiteral("the reader answered with status %1").arg(status);
+}
+
+// The names in a local folder as the file system holds them; `unnamed` counts the entries whose
+// names are not valid UTF-8 and so cannot be carried in an item URL.
+bool localChildren(const QString &folder, QStringList &names, int &unnamed, QString &error)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        error = systemError(errno);
+        return false;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        if (raw == "." || raw == "..")
+            continue;
+        const QString name = QFile::decodeName(raw);
+        if (QFile::encodeName(name) != raw)
+            ++unnamed;
+        else
+            names << name;
+    }
+    ::closedir(dir);
+    names.sort();
+    return true;
 }
 
 QString localPathOf(const QUrl &url)
@@ -142,7 +165,20 @@ QString fill(QString format, const QStringList &values)
     return format;
 }
 
+// A late progress call never takes back bytes already counted.
+void raiseTransferred(const FileTaskPtr &task, qint64 value)
+{
+    qint64 current = task->transferredSize;
+    while (current < value && !task->transferredSize.compare_exchange_weak(current, value)) { }
+}
+
 } // namespace
+
+bool FileHandle::fail(const QString &reason)
+{
+    m_failureReason = m_transferCancelled ? QStringLiteral("cancelled") : reason;
+    return false;
+}
 
 bool FileHandle::checkDestinationFileExists(const QUrl &target, bool *exists)
 {
@@ -159,7 +195,7 @@ bool FileHandle::checkDestinationFileExists(const QUrl &target, bool *exists)
     } else if (target.scheme() == QLatin1String("webdav")) {
         const ReaderLink::Lookup found = link().lookup(target);
         if (found == ReaderLink::Lookup::Failed)
-            return false;
+            return fail(link().lastError());
         if (found == ReaderLink::Lookup::Missing)
             return true;
         display = target.host() + QLatin1Char(':') + trimmedPath(target.path());
@@ -186,7 +222,7 @@ bool FileHandle::checkDestinationFileExists(const QUrl &target, bool *exists)
         slice.exec();
     }
     if (m_transferCancelled)
-        return false;
+        return fail({});
     const int answer = m_overwrite;
     if (answer == OverwriteOnce || answer == OverwriteAll)
         return true;
@@ -238,7 +274,7 @@ bool FileHandle::createWebDAVFolder(const QUrl &folder)
 {
     if (!checkDestinationFileExists(folder))
         return false;
-    return link().makeFolder(folder);
+    return link().makeFolder(folder) || fail(link().lastError());
 }
 
 bool FileHandle::uploadFile(const QString &localPath, const QUrl &target, bool replace,
@@ -247,9 +283,14 @@ bool FileHandle::uploadFile(const QString &localPath, const QUrl &target, bool r
     // An existing target is replaced only once the new bytes are safely on the reader.
     const QUrl written = replace ? besideUrl(target) : target;
     const QUrl requestUrl = ReaderLink::requestUrl(written, false);
-    std::unique_ptr<HTTPPut> put = requestUrl.isValid() ? HTTPPut::create(requestUrl, localPath) : nullptr;
-    if (!put)
-        return false;
+    if (!requestUrl.isValid())
+        return fail(QStringLiteral("the name cannot be used on the reader"));
+    std::unique_ptr<HTTPPut> put = HTTPPut::create(requestUrl, localPath);
+    if (!put) {
+        QFile file(localPath);
+        return fail(
+            file.open(QIODevice::ReadOnly) ? QStringLiteral("the file cannot be read") : file.errorString());
+    }
     const quint64 size = put->fileSize();
     const auto counted = [start, size, halfWeight](
                              quint64 sent) { return start + qint64(halfWeight ? (size + sent) / 2 : sent); };
@@ -264,7 +305,7 @@ bool FileHandle::uploadFile(const QString &localPath, const QUrl &target, bool r
     bool ok = put->put(
         [this, task, counted, lastPublished](quint64 sent, quint64, bool &stop) {
             stop = m_transferCancelled;
-            task->transferredSize = counted(sent);
+            raiseTransferred(task, counted(sent));
             const float progress = getTransferredProgress();
             if (progress > *lastPublished + 0.001f) {
                 *lastPublished = progress;
@@ -278,17 +319,25 @@ bool FileHandle::uploadFile(const QString &localPath, const QUrl &target, bool r
     }
     ok = ok && !m_transferCancelled;
     if (!ok) {
+        fail(put->statusCode() != 0 && (put->statusCode() < 200 || put->statusCode() > 299)
+                ? statusText(put->statusCode())
+                : QStringLiteral("the upload stopped before the reader answered"));
         link().remove(written);
         return false;
     }
     if (replace && !link().copyMove("MOVE", written, target, true)) {
-        link().remove(written);
+        fail(link().lastError());
+        // Without an answer the reader may still be replacing the target with it.
+        if (!link().outcomeUnknown())
+            link().remove(written);
         return false;
     }
     FileItemPtr entry;
-    if (link().lookup(target, &entry) != ReaderLink::Lookup::Found || !entry || quint64(entry->size) != size)
-        return false;
-    task->transferredSize = counted(size);
+    if (link().lookup(target, &entry) != ReaderLink::Lookup::Found || !entry)
+        return fail(link().lastError());
+    if (quint64(entry->size) != size)
+        return fail(QStringLiteral("the reader holds %1 bytes instead of %2").arg(entry->size).arg(size));
+    raiseTransferred(task, counted(size));
     return true;
 }
 
@@ -298,15 +347,17 @@ bool FileHandle::downloadFile(const QUrl &item, qint64 expectedSize, const QStri
     {
         QFile file(localPath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
+            return fail(file.errorString());
     }
     const QUrl requestUrl = ReaderLink::requestUrl(item, false);
-    if (!requestUrl.isValid())
-        return false;
+    if (!requestUrl.isValid()) {
+        QFile::remove(localPath);
+        return fail(QStringLiteral("the name cannot be used on the reader"));
+    }
     HTTPClient client {QNetworkRequest(requestUrl), localPath, m_manager.get()};
     const auto count = [&] {
         const auto bytes = qint64(client.downloadedSize());
-        task->transferredSize = start + (halfWeight ? bytes / 2 : bytes);
+        raiseTransferred(task, start + (halfWeight ? bytes / 2 : bytes));
     };
     QEventLoop loop;
     QTimer tick;
@@ -330,11 +381,21 @@ bool FileHandle::downloadFile(const QUrl &item, qint64 expectedSize, const QStri
     if (!client.isCompleted())
         client.cancel();
     count();
-    const bool ok = client.isCompleted() && !client.hasError() && !m_transferCancelled &&
-        (expectedSize < 0 || qint64(client.downloadedSize()) == expectedSize);
-    if (!ok)
-        QFile::remove(localPath);
-    return ok;
+    const qint64 got = qint64(client.downloadedSize());
+    const int status = client.statusCode();
+    QString reason;
+    if (m_transferCancelled || !client.isCompleted())
+        reason = QStringLiteral("cancelled");
+    else if (status != 0 && (status < 200 || status > 299))
+        reason = statusText(status);
+    else if (client.hasError())
+        reason = QStringLiteral("the download stopped after %1 bytes").arg(got);
+    else if (expectedSize >= 0 && got != expectedSize)
+        reason = QStringLiteral("%1 of %2 bytes arrived").arg(got).arg(expectedSize);
+    if (reason.isEmpty())
+        return true;
+    QFile::remove(localPath);
+    return fail(reason);
 }
 
 bool FileHandle::transferFromLocalToLocal(const QUrl &item, const QUrl &destDir, const FileTaskPtr &task)
@@ -342,43 +403,65 @@ bool FileHandle::transferFromLocalToLocal(const QUrl &item, const QUrl &destDir,
     const QString source = localPathOf(item);
     const QUrl target = targetUrl(item, destDir);
     if (!target.isValid())
-        return false;
+        return fail(QStringLiteral("the name cannot be used here"));
     const QString targetPath = localPathOf(target);
     if (Setting::sharedInstance()->transferredProgress == 0.0f)
         publish(0.05f);
     // An existing target is never replaced here: the copy fails instead.
-    if (!localExists(source) || localExists(targetPath))
-        return false;
+    if (!localExists(source))
+        return fail(systemError(ENOENT));
+    if (localExists(targetPath))
+        return fail(QStringLiteral("an item of that name is already there"));
+    TransferLeftovers::removeInFolder(localPathOf(destDir));
     const bool move = task->action == FileTaskActionMove;
     bool ok = move && renameNoReplace(source, targetPath);
-    if (!ok && (!move || errno == EXDEV)) {
+    const int renameError = errno;
+    if (move && !ok && renameError != EXDEV)
+        return fail(systemError(renameError));
+    if (!ok) {
+        // Copied by the bytes of every name, whatever the names are.
         const QString temp = localPathOf(besideUrl(target));
         std::error_code error;
         std::filesystem::copy(fsPath(source), fsPath(temp),
             std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, error);
-        ok = !error && !m_transferCancelled && renameNoReplace(temp, targetPath);
-        if (!ok)
+        if (!error && !m_transferCancelled && !renameNoReplace(temp, targetPath))
+            error = std::error_code(errno, std::generic_category());
+        if (error || m_transferCancelled) {
             removeLocal(temp);
-        if (ok && move)
-            ok = removeLocal(source);
+            return fail(QString::fromStdString(error.message()));
+        }
+        if (move) {
+            std::error_code removeError;
+            std::filesystem::remove_all(fsPath(source), removeError);
+            if (removeError)
+                return fail(QStringLiteral("copied, but the source could not be removed: ") +
+                    QString::fromStdString(removeError.message()));
+        }
     }
-    if (ok)
-        post(inProgressName);
-    return ok;
+    post(inProgressName);
+    return true;
 }
 
-bool FileHandle::transferLocalFolderChildren(
-    const QString &folderPath, const QUrl &item, const QUrl &target, const FileTaskPtr &task, bool *skipped)
+bool FileHandle::transferLocalFolderChildren(const QString &folderPath, const QUrl &item, const QUrl &target,
+    const FileTaskPtr &task, bool *skipped, int *unnamed)
 {
     const int skipsBefore = m_skippedInRun;
-    const QFileInfoList entries =
-        QDir(folderPath).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
+    QStringList names;
+    QString error;
+    *unnamed = 0;
+    if (!localChildren(folderPath, names, *unnamed, error))
+        return fail(error);
+    // A name that no item URL can carry is reported, never passed over in silence.
+    for (int i = 0; i < *unnamed; ++i)
+        task->addFailure(
+            item, QStringLiteral("an entry whose name is not valid UTF-8 cannot be transferred"));
+    for (const QString &name : std::as_const(names)) {
         if (m_transferCancelled)
-            return false;
+            return fail({});
+        const QFileInfo entry(folderPath + QLatin1Char('/') + name);
         const bool isFolder = entry.isDir() && !entry.isSymLink();
-        if (!transfer(Setting::childURL(item, entry.fileName(), isFolder), target, task))
-            return false;
+        if (!transfer(Setting::childURL(item, name, isFolder), target, task))
+            return fail(QStringLiteral("an item inside could not be transferred"));
     }
     *skipped = m_skippedInRun != skipsBefore;
     return true;
@@ -394,20 +477,27 @@ bool FileHandle::transferFromLocalToWebDAV(const QUrl &item, const QUrl &destDir
     if (info.isDir() && !info.isSymLink()) {
         const QUrl folder = targetUrl(item, destDir, true);
         if (!folder.isValid())
-            return false;
+            return fail(QStringLiteral("the name cannot be used on the reader"));
         if (!createWebDAVFolder(folder))
             return skipRule(task);
         bool skipped = false;
-        if (!transferLocalFolderChildren(source, item, folder, task, &skipped))
+        int unnamed = 0;
+        if (!transferLocalFolderChildren(source, item, folder, task, &skipped, &unnamed))
             return false;
-        // Every child arrived, so the folder is empty now unless one was skipped.
-        if (move && !skipped)
-            return QDir().rmdir(source);
+        if (!move)
+            return true;
+        if (unnamed > 0)
+            return fail(QStringLiteral("the folder was kept: it holds entries that could not be moved"));
+        // A skipped child stays at its source, and so does its folder; rmdir removes only an empty one.
+        if (skipped)
+            return true;
+        if (::rmdir(QFile::encodeName(source).constData()) != 0)
+            return fail(QStringLiteral("the folder was kept: ") + systemError(errno));
         return true;
     }
     const QUrl target = targetUrl(item, destDir);
     if (!target.isValid())
-        return false;
+        return fail(QStringLiteral("the name cannot be used on the reader"));
     bool exists = false;
     if (!checkDestinationFileExists(target, &exists))
         return skipRule(task);
@@ -415,8 +505,48 @@ bool FileHandle::transferFromLocalToWebDAV(const QUrl &item, const QUrl &destDir
     if (!uploadFile(source, target, exists, task, start, false))
         return false;
     publish(getTransferredProgress());
-    if (move)
-        return QFile::remove(source);
+    if (move) {
+        QFile file(source);
+        if (!file.remove())
+            return fail(QStringLiteral("copied, but the source could not be removed: ") + file.errorString());
+    }
+    return true;
+}
+
+bool FileHandle::moveReaderFolderAway(const QUrl &folder)
+{
+    // Only what a fresh listing shows as gone may go: anything the listing could not name stays.
+    FileItemList left;
+    qsizetype dropped = 0;
+    if (!link().list(folder, left, &dropped))
+        return fail(QStringLiteral("the folder was kept: ") + link().lastError());
+    if (!left.isEmpty() || dropped > 0)
+        return fail(
+            QStringLiteral("the folder was kept: it still holds %1 entries").arg(left.size() + dropped));
+    return link().remove(folder) ||
+        fail(QStringLiteral("the folder could not be removed: ") + link().lastError());
+}
+
+bool FileHandle::transferReaderFolderChildren(
+    const QUrl &folder, const QUrl &target, const FileTaskPtr &task, bool *skipped, qsizetype *entries)
+{
+    FileItemList children;
+    qsizetype dropped = 0;
+    if (!link().list(folder, children, &dropped))
+        return fail(link().lastError());
+    // Entries under names that cannot be used here are reported, never passed over in silence.
+    for (qsizetype i = 0; i < dropped; ++i)
+        task->addFailure(
+            folder, QStringLiteral("an entry whose name cannot be used here stays on the reader"));
+    const int skipsBefore = m_skippedInRun;
+    for (const FileItemPtr &child : std::as_const(children)) {
+        if (m_transferCancelled)
+            return fail({});
+        if (!transfer(Setting::childURL(folder, child->name, child->isDirectory), target, task))
+            return fail(QStringLiteral("an item inside could not be transferred"));
+    }
+    *skipped = m_skippedInRun != skipsBefore;
+    *entries = children.size() + dropped;
     return true;
 }
 
@@ -424,25 +554,30 @@ bool FileHandle::transferFromWebDAVToLocal(const QUrl &item, const QUrl &destDir
 {
     FileItemPtr entry;
     if (link().lookup(item, &entry) != ReaderLink::Lookup::Found || !entry)
-        return false;
+        return fail(link().lastError());
     const bool move = task->action == FileTaskActionMove;
     const QUrl target = targetUrl(item, destDir, entry->isDirectory);
     if (!target.isValid())
-        return false;
+        return fail(QStringLiteral("the name cannot be used here"));
     const QString targetPath = localPathOf(target);
     if (entry->isDirectory) {
         const QFileInfo existing(targetPath);
-        if ((existing.exists() && (!existing.isDir() || existing.isSymLink())) || !QDir().mkpath(targetPath))
-            return false;
+        if (existing.exists() && (!existing.isDir() || existing.isSymLink()))
+            return fail(QStringLiteral("an item that is not a folder holds the folder's name"));
+        std::error_code error;
+        std::filesystem::create_directories(fsPath(targetPath), error);
+        if (error)
+            return fail(QString::fromStdString(error.message()));
         const QUrl folder = Setting::childURL(item, QString(), false);
-        FileItemList children;
-        const bool listed = link().list(folder, children);
-        const int skipsBefore = m_skippedInRun;
-        if (!transferListedChildren(*this, folder, children, target, task))
+        bool skipped = false;
+        qsizetype entries = 0;
+        if (!transferReaderFolderChildren(folder, target, task, &skipped, &entries))
             return false;
-        if (move && listed && !children.isEmpty() && m_skippedInRun == skipsBefore)
-            return link().remove(folder);
-        return listed;
+        // A folder with a skipped child stays, and so does an empty folder moved on its own; one
+        // inside a moved folder goes with it.
+        if (!move || skipped || (entries == 0 && m_depth <= 1))
+            return true;
+        return moveReaderFolderAway(folder);
     }
 
     bool exists = false;
@@ -451,24 +586,26 @@ bool FileHandle::transferFromWebDAVToLocal(const QUrl &item, const QUrl &destDir
     const qint64 size = qMax<qint64>(entry->size, 0);
     const qint64 free = freeDiskSpace();
     if (free >= 0 && free < size) {
-        Setting::showMessage(
+        const QString message =
             fill(localized("The file size is %qu bytes, but the free disk space is %qu bytes"),
-                {QString::number(size), QString::number(free)}),
-            localized("Low disk space warning"));
-        return false;
+                {QString::number(size), QString::number(free)});
+        Setting::showMessage(message, localized("Low disk space warning"));
+        return fail(message);
     }
+    TransferLeftovers::removeInFolder(localPathOf(destDir));
     // The bytes go to a name beside the target, which is replaced only by a complete file.
     const QString temp = localPathOf(besideUrl(target));
     const qint64 start = task->transferredSize;
     if (!downloadFile(item, size, temp, task, start, false))
         return false;
     if (!(exists ? renameReplacing(temp, targetPath) : renameNoReplace(temp, targetPath))) {
+        const int error = errno;
         QFile::remove(temp);
-        return false;
+        return fail(systemError(error));
     }
     publish(getTransferredProgress());
-    if (move)
-        return link().remove(item);
+    if (move && !link().remove(item))
+        return fail(QStringLiteral("copied, but the source could not be removed: ") + link().lastError());
     return true;
 }
 
@@ -484,27 +621,41 @@ bool FileHandle::serverSideCopy(
     }
     // A move straight onto a free name is one request; anything else copies first.
     const bool direct = move && !replace;
-    bool ok = link().copyMove(direct ? "MOVE" : "COPY", item, written, false) && !m_transferCancelled;
+    const bool copied = link().copyMove(direct ? "MOVE" : "COPY", item, written, false);
     {
         std::lock_guard lock(m_checkingLock);
         m_fileNameForChecking.clear();
     }
-    if (!ok) {
-        // The reader may have finished a move before the cancel: keep the target when the source is gone.
-        if (!direct || link().lookup(item) == ReaderLink::Lookup::Found)
+    const auto arrived = [&] {
+        FileItemPtr entry;
+        return link().lookup(target, &entry) == ReaderLink::Lookup::Found && entry &&
+            entry->isDirectory == folder && (folder || entry->size == size);
+    };
+    if (!copied) {
+        const QString reason = link().lastError();
+        if (link().outcomeUnknown()) {
+            // The reader may still be at work: nothing is deleted on the strength of it. A move it
+            // finished anyway has left its source.
+            if (direct && link().lookup(item) == ReaderLink::Lookup::Missing && arrived())
+                return true;
+            return fail(reason + QStringLiteral("; nothing was deleted"));
+        }
+        // A refused copy leaves the source whole, so a partial target is only our own; a refused
+        // move may have moved part of a folder already, which must stay where it is.
+        if (!direct)
+            link().remove(written);
+        return fail(reason);
+    }
+    if (replace && !link().copyMove("MOVE", written, target, true)) {
+        fail(link().lastError());
+        if (!link().outcomeUnknown())
             link().remove(written);
         return false;
     }
-    if (replace && !link().copyMove("MOVE", written, target, true)) {
-        link().remove(written);
-        return false;
-    }
-    FileItemPtr entry;
-    if (link().lookup(target, &entry) != ReaderLink::Lookup::Found || !entry ||
-        entry->isDirectory != folder || (!folder && entry->size != size))
-        return false;
-    if (move && !direct)
-        return link().remove(item);
+    if (!arrived())
+        return fail(QStringLiteral("the copy on the reader does not match its source"));
+    if (move && !direct && !link().remove(item))
+        return fail(QStringLiteral("copied, but the source could not be removed: ") + link().lastError());
     return true;
 }
 
@@ -512,13 +663,13 @@ bool FileHandle::transferFromWebDAVToWebDAV(const QUrl &item, const QUrl &destDi
 {
     const QUrl plainTarget = targetUrl(item, destDir);
     if (!plainTarget.isValid())
-        return false;
+        return fail(QStringLiteral("the name cannot be used on the reader"));
     const bool sameReader = item.host().compare(destDir.host(), Qt::CaseInsensitive) == 0;
     if (sameReader && slashedText(plainTarget).startsWith(slashedText(item)))
-        return false;
+        return fail(QStringLiteral("a folder cannot go inside itself"));
     FileItemPtr entry;
     if (link().lookup(item, &entry) != ReaderLink::Lookup::Found || !entry)
-        return false;
+        return fail(link().lastError());
     const bool move = task->action == FileTaskActionMove;
     const qint64 size = qMax<qint64>(entry->size, 0);
 
@@ -540,14 +691,11 @@ bool FileHandle::transferFromWebDAVToWebDAV(const QUrl &item, const QUrl &destDi
         if (!createWebDAVFolder(folder))
             return skipRule(task);
         const QUrl sourceFolder = Setting::childURL(item, QString(), false);
-        FileItemList children;
-        const bool listed = link().list(sourceFolder, children);
-        const int skipsBefore = m_skippedInRun;
-        if (!transferListedChildren(*this, sourceFolder, children, folder, task))
+        bool skipped = false;
+        qsizetype entries = 0;
+        if (!transferReaderFolderChildren(sourceFolder, folder, task, &skipped, &entries))
             return false;
-        if (move && listed && m_skippedInRun == skipsBefore)
-            return link().remove(sourceFolder);
-        return listed;
+        return !move || skipped || moveReaderFolderAway(sourceFolder);
     }
 
     bool exists = false;
@@ -562,9 +710,9 @@ bool FileHandle::transferFromWebDAVToWebDAV(const QUrl &item, const QUrl &destDi
     QFile::remove(temp);
     if (!ok)
         return false;
-    task->transferredSize = start + size;
+    raiseTransferred(task, start + size);
     publish(getTransferredProgress());
-    if (move)
-        return link().remove(item);
+    if (move && !link().remove(item))
+        return fail(QStringLiteral("copied, but the source could not be removed: ") + link().lastError());
     return true;
 }

@@ -103,6 +103,7 @@ void AppDelegate::finishLaunching(NavigationController *navigation)
     // Writes to a reader end with its storage sync command.
     FileHandle::instance()->setServerSync(
         [](const QString &host) { Configuration::defaultConfiguration()->doSyncOnServer(host); });
+    FileHandle::instance()->removeLeftovers(Setting::sharedInstance()->docPath);
 
     // Remote-control events reach the player only through the key window.
     m_musicRemote = std::make_unique<MusicRemoteControl>(AudioPlayer::sharedPlayer(), m_window.get());

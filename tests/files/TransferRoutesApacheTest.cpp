@@ -4,7 +4,9 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 using HttpTestSupport::patternData;
 using TestSupport::readFile;
@@ -29,6 +31,34 @@ QUrl onReader(const QString &host, const QString &path)
     url.setHost(host);
     url.setPath(path);
     return url;
+}
+
+// A name that is not valid UTF-8: "café.txt" with its "é" as the one Latin-1 byte.
+const QByteArray latin1Name = "caf\xe9.txt";
+
+bool writeRawName(const QString &folder, const QByteArray &name, const QByteArray &data)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    FILE *file = std::fopen((QFile::encodeName(folder) + '/' + name).constData(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(data.constData(), 1, size_t(data.size()), file) == size_t(data.size());
+    return std::fclose(file) == 0 && written;
+}
+
+bool rawNameExists(const QString &folder, const QByteArray &name)
+{
+    struct stat info = {};
+    return ::lstat((QFile::encodeName(folder) + '/' + name).constData(), &info) == 0;
+}
+
+QStringList reasonsOf(const FileTaskPtr &task)
+{
+    QStringList reasons;
+    for (const FailedItem &failure : task->failures())
+        reasons << failure.reason;
+    return reasons;
 }
 
 } // namespace
@@ -261,4 +291,82 @@ TEST_F(ApacheRouteTest, LoginProtectedReaderStillAsksBeforeReplacing)
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(questions(), QStringList {QStringLiteral("File already exists: a.bin")});
     EXPECT_EQ(readFile(m_reader->pathOf(QStringLiteral("dest/a.bin"))), "old");
+}
+
+TEST_F(ApacheRouteTest, MovedReaderFolderKeepsWhatItsListingCouldNotUse)
+{
+    startReaders(true);
+    const struct
+    {
+        const char *label;
+        bool toOther; // to the second reader; otherwise to the local storage
+    } cases[] = {{"reader to local", false}, {"reader to reader", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QDir(m_reader->pathOf(QStringLiteral("src"))).removeRecursively();
+        ASSERT_TRUE(m_reader->addFile(QStringLiteral("src/dir/ok.txt"), "ok"));
+        ASSERT_TRUE(writeRawName(m_reader->pathOf(QStringLiteral("src/dir")), latin1Name, "latin-1"));
+        handOver(m_reader->root());
+        const QString destRoot =
+            c.toOther ? m_other->pathOf(QStringLiteral("dest")) : docPath(QStringLiteral("dest"));
+        QDir(destRoot).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(destRoot));
+        handOver(m_other->root());
+        const QUrl dest =
+            c.toOther ? onReader(otherHost, QStringLiteral("/dest/")) : localUrl(QStringLiteral("dest/"));
+
+        const FileTaskPtr task = queue({itemUrl(QStringLiteral("/src/dir/"))}, dest, FileTaskActionMove);
+        ASSERT_TRUE(waitIdle());
+
+        EXPECT_EQ(readFile(destRoot + QStringLiteral("/dir/ok.txt")), "ok");
+        // The entry the listing could not use is still there, and so is its folder.
+        EXPECT_TRUE(rawNameExists(m_reader->pathOf(QStringLiteral("src/dir")), latin1Name));
+        EXPECT_FALSE(QFileInfo::exists(m_reader->pathOf(QStringLiteral("src/dir/ok.txt"))));
+        EXPECT_EQ(task->state, FileTaskStateDone);
+        // Both the unusable entry and the folder that had to stay are failures, with their reasons.
+        EXPECT_EQ(task->failedItems, 2);
+        const QStringList reasons = reasonsOf(task);
+        ASSERT_EQ(reasons.size(), 2);
+        EXPECT_TRUE(reasons[0].contains(QLatin1String("cannot be used"))) << reasons[0].toStdString();
+        EXPECT_TRUE(reasons[1].contains(QLatin1String("the folder was kept"))) << reasons[1].toStdString();
+    }
+}
+
+TEST_F(ApacheRouteTest, LocalNameThatIsNotUtf8IsCopiedByItsBytesOrCountedAsFailed)
+{
+    startReaders();
+    const struct
+    {
+        const char *label;
+        bool toReader;
+        int action;
+        int failed;
+    } cases[] = {
+        {"copy to the reader", true, FileTaskActionCopy, 1},
+        {"move to the reader", true, FileTaskActionMove, 2}, // the entry, and its folder that stays
+        {"copy within the local storage", false, FileTaskActionCopy, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QDir(docPath(QStringLiteral("src"))).removeRecursively();
+        QDir(docPath(QStringLiteral("dest"))).removeRecursively();
+        QDir(m_reader->pathOf(QStringLiteral("dest"))).removeRecursively();
+        ASSERT_TRUE(writeFile(docPath(QStringLiteral("src/dir/ok.txt")), "ok"));
+        ASSERT_TRUE(writeRawName(docPath(QStringLiteral("src/dir")), latin1Name, "latin-1"));
+        ASSERT_TRUE(m_reader->addFolder(QStringLiteral("dest")));
+        ASSERT_TRUE(QDir().mkpath(docPath(QStringLiteral("dest"))));
+        handOver(m_reader->root());
+        const QString destRoot =
+            c.toReader ? m_reader->pathOf(QStringLiteral("dest")) : docPath(QStringLiteral("dest"));
+
+        const FileTaskPtr task = queue({localUrl(QStringLiteral("src/dir/"))},
+            c.toReader ? itemUrl(QStringLiteral("/dest/")) : localUrl(QStringLiteral("dest/")), c.action);
+        ASSERT_TRUE(waitIdle());
+
+        EXPECT_EQ(readFile(destRoot + QStringLiteral("/dir/ok.txt")), "ok");
+        EXPECT_EQ(task->failedItems, c.failed) << reasonsOf(task).join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(rawNameExists(destRoot + QStringLiteral("/dir"), latin1Name), c.failed == 0);
+        // Whatever did not go stays at its source.
+        EXPECT_TRUE(rawNameExists(docPath(QStringLiteral("src/dir")), latin1Name));
+    }
 }

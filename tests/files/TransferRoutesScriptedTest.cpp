@@ -1,6 +1,7 @@
 #include "TransferTestSupport.h"
 
 #include "Shared/HTTP/NetworkLimits.h"
+#include "files/ReaderLink.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -30,6 +31,11 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_files[path] = data;
+    }
+    void remove(const QByteArray &path)
+    {
+        std::lock_guard lock(m_mutex);
+        m_files.remove(path);
     }
     std::optional<QByteArray> file(const QByteArray &path) const
     {
@@ -75,11 +81,17 @@ private:
     Reply handle(const Request &request)
     {
         const QByteArray path = QByteArray::fromPercentEncoding(request.target);
-        std::lock_guard lock(m_mutex);
-        if (m_intercept) {
-            if (auto reply = m_intercept(request, path))
+        Intercept intercept;
+        {
+            std::lock_guard lock(m_mutex);
+            intercept = m_intercept;
+        }
+        // Called unlocked, so that it may change the files itself.
+        if (intercept) {
+            if (auto reply = intercept(request, path))
                 return *reply;
         }
+        std::lock_guard lock(m_mutex);
         const QByteArray folder = path.endsWith('/') ? path : path + '/';
         const bool isFolder = path == "/" ||
             std::any_of(m_files.keyBegin(), m_files.keyEnd(),
@@ -286,7 +298,7 @@ TEST_F(ScriptedRouteTest, ReaderVanishingMidFileFailsWithinTheBoundAndLosesNothi
     EXPECT_EQ(m_reader.file("/src/small.bin"), std::nullopt);
 }
 
-TEST_F(ScriptedRouteTest, CancelledServerSideCopyDeletesItsTargetAndKeepsTheSource)
+TEST_F(ScriptedRouteTest, CancelledServerSideCopyKeepsItsTargetAndTheSource)
 {
     m_reader.put("/src/a.bin", patternData(3000, 4));
     m_reader.put("/dest/keep.txt", "k");
@@ -307,9 +319,74 @@ TEST_F(ScriptedRouteTest, CancelledServerSideCopyDeletesItsTargetAndKeepsTheSour
     m_reader.setIntercept({});
 
     EXPECT_EQ(task->state, FileTaskStateCancelled);
-    EXPECT_TRUE(m_reader.log().contains(QStringLiteral("DELETE /dest/a.bin")));
+    // The reader may still be writing the target: what happens to it is not known, so it stays.
+    EXPECT_FALSE(m_reader.log().contains(QStringLiteral("DELETE /dest/a.bin")));
     EXPECT_EQ(m_reader.file("/src/a.bin"), patternData(3000, 4));
     EXPECT_EQ(m_reader.file("/dest/keep.txt"), QByteArray("k"));
+}
+
+TEST_F(ScriptedRouteTest, ServerSideCopyWaitsForItsOwnBoundAndNeverDeletesAnUnknownOutcome)
+{
+    // The transfer stall limit is far shorter than any of the waits below: it must not apply.
+    NetworkLimits::setTransferStallTimeout(std::chrono::milliseconds(200));
+    ReaderLink::setServerCopyTimeout(std::chrono::milliseconds(1500));
+    const QByteArray data = patternData(3000, 6);
+    const struct
+    {
+        const char *label;
+        int action;
+        int delayMs; // before the reader answers; -1: it never does
+        bool applies; // the reader carries out the request whether or not it answers
+        int failed;
+        const char *reason;
+    } cases[] = {
+        {"slow copy is waited for", FileTaskActionCopy, 700, true, 0, nullptr},
+        {"unanswered copy", FileTaskActionCopy, -1, false, 1, "the reader did not answer in time"},
+        {"unanswered move the reader did", FileTaskActionMove, -1, true, 0, nullptr},
+        {"unanswered move the reader did not do", FileTaskActionMove, -1, false, 1,
+            "the reader did not answer in time"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        m_reader.remove("/dest/a.bin");
+        m_reader.put("/src/a.bin", data);
+        m_reader.put("/dest/keep.txt", "k");
+        const auto before = m_reader.server().requestCount();
+        MemoryReader *reader = &m_reader;
+        m_reader.setIntercept(
+            [&c, reader, &data](const Request &request, const QByteArray &path) -> std::optional<Reply> {
+                if (request.method != "COPY" && request.method != "MOVE")
+                    return std::nullopt;
+                if (c.applies) {
+                    reader->put("/dest/a.bin", data);
+                    if (request.method == "MOVE")
+                        reader->remove(path);
+                }
+                Reply reply {ScriptedServer::response(201, {})};
+                reply.silent = c.delayMs < 0;
+                reply.delayMs = qMax(c.delayMs, 0);
+                return reply;
+            });
+        const FileTaskPtr task =
+            queue({itemUrl(QStringLiteral("/src/a.bin"))}, itemUrl(QStringLiteral("/dest/")), c.action);
+        ASSERT_TRUE(waitIdle());
+        m_reader.setIntercept({});
+
+        EXPECT_EQ(task->failedItems, c.failed);
+        if (c.reason) {
+            ASSERT_EQ(task->failures().size(), 1);
+            EXPECT_TRUE(task->failures().first().reason.contains(QLatin1String(c.reason)))
+                << task->failures().first().reason.toStdString();
+        }
+        const QStringList log = m_reader.log().mid(before);
+        EXPECT_FALSE(log.contains(QStringLiteral("DELETE /dest/a.bin")))
+            << log.join(QLatin1Char(',')).toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("DELETE /src/a.bin")));
+        EXPECT_EQ(m_reader.file("/dest/a.bin"), c.applies ? std::optional<QByteArray>(data) : std::nullopt);
+        if (c.action == FileTaskActionCopy || !c.applies) {
+            EXPECT_EQ(m_reader.file("/src/a.bin"), data);
+        }
+    }
 }
 
 TEST_F(ScriptedRouteTest, ReaderNamesNeverLeaveTheDestination)

@@ -2,6 +2,7 @@
 
 #include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/Setting.h"
+#include "files/ReaderLink.h"
 #include "platform/AppPaths.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ScreenAwake.h"
@@ -36,6 +37,7 @@ void TransferTest::TearDown()
 {
     FileHandle::resetForTesting();
     MediaCenter::resetForTesting();
+    ReaderLink::setServerCopyTimeout(ReaderLink::defaultServerCopyTimeout);
     m_observer.reset();
     SystemInfo::setCurrent(nullptr);
     AlertPresenter::setCurrent(nullptr);
