@@ -1,4 +1,5 @@
-// Draws the file, check-mark and detail icons into resources/images at twice their point size.
+// Draws the application's named images into resources/images at twice their point size: the file,
+// check-mark and detail icons, the bar button glyphs and the home screen's storage and status images.
 // Build and run from the repository root:
 // clang-format off
 //   g++ -std=c++20 -fPIC resources/tools/make_icons.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/make_icons
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <functional>
 
 namespace {
 
@@ -169,6 +171,178 @@ QImage detail(int side)
     return img;
 }
 
+// A bar button glyph: one colour on a transparent 24-point square. Bars show bar button images
+// re-tinted with their own tint, so only the shape counts.
+QImage barGlyph(const std::function<void(QPainter &)> &draw)
+{
+    const int side = 24;
+    QImage img = canvas(side, side);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    p.setPen(QPen(QColor(0x02, 0x5a, 0xbd), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    draw(p);
+    return img;
+}
+
+void selectGlyph(QPainter &p)
+{
+    p.drawEllipse(QRectF(3, 3, 18, 18));
+    p.drawPolyline(QPolygonF({QPointF(7.5, 12.5), QPointF(10.5, 15.5), QPointF(16.5, 8.5)}));
+}
+
+void newFolderGlyph(QPainter &p)
+{
+    QPainterPath outline;
+    outline.moveTo(2, 6);
+    outline.lineTo(9, 6);
+    outline.lineTo(11, 8);
+    outline.lineTo(22, 8);
+    outline.lineTo(22, 20);
+    outline.lineTo(2, 20);
+    outline.closeSubpath();
+    p.drawPath(outline);
+    p.drawLine(QPointF(12, 11), QPointF(12, 17));
+    p.drawLine(QPointF(9, 14), QPointF(15, 14));
+}
+
+void listGlyph(QPainter &p)
+{
+    for (int i = 0; i < 3; ++i) {
+        const qreal y = 6 + i * 6;
+        p.drawPoint(QPointF(4, y));
+        p.drawLine(QPointF(8, y), QPointF(21, y));
+    }
+}
+
+void gridGlyph(QPainter &p)
+{
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 2; ++col)
+            p.drawRoundedRect(QRectF(3 + col * 10, 3 + row * 10, 8, 8), 1.5, 1.5);
+}
+
+void sortGlyph(QPainter &p)
+{
+    p.drawLine(QPointF(8, 4), QPointF(8, 20));
+    p.drawPolyline(QPolygonF({QPointF(4, 8), QPointF(8, 4), QPointF(12, 8)}));
+    p.drawLine(QPointF(16, 4), QPointF(16, 20));
+    p.drawPolyline(QPolygonF({QPointF(12, 16), QPointF(16, 20), QPointF(20, 16)}));
+}
+
+void refreshGlyph(QPainter &p)
+{
+    p.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 290 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x02, 0x5a, 0xbd));
+    p.drawPolygon(QPolygonF({QPointF(13, 1), QPointF(19, 5.5), QPointF(13, 9)}));
+}
+
+void cancelGlyph(QPainter &p)
+{
+    p.drawLine(QPointF(6, 6), QPointF(18, 18));
+    p.drawLine(QPointF(18, 6), QPointF(6, 18));
+}
+
+void shareGlyph(QPainter &p)
+{
+    p.drawPolyline(QPolygonF(
+        {QPointF(9, 9), QPointF(5, 9), QPointF(5, 21), QPointF(19, 21), QPointF(19, 9), QPointF(15, 9)}));
+    p.drawLine(QPointF(12, 2), QPointF(12, 15));
+    p.drawPolyline(QPolygonF({QPointF(8, 6), QPointF(12, 2), QPointF(16, 6)}));
+}
+
+void copyGlyph(QPainter &p)
+{
+    p.drawRoundedRect(QRectF(8, 8, 12, 13), 1.5, 1.5);
+    p.drawPolyline(
+        QPolygonF({QPointF(5, 16), QPointF(4, 16), QPointF(4, 3), QPointF(15, 3), QPointF(15, 4)}));
+}
+
+void trashGlyph(QPainter &p)
+{
+    p.drawLine(QPointF(3, 6), QPointF(21, 6));
+    p.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(9, 3), QPointF(15, 3), QPointF(15, 6)}));
+    p.drawPolygon(QPolygonF({QPointF(5.5, 6), QPointF(7, 21), QPointF(17, 21), QPointF(18.5, 6)}));
+    p.drawLine(QPointF(10, 10), QPointF(10, 17));
+    p.drawLine(QPointF(14, 10), QPointF(14, 17));
+}
+
+void moreGlyph(QPainter &p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x02, 0x5a, 0xbd));
+    for (int i = 0; i < 3; ++i)
+        p.drawEllipse(QPointF(5 + i * 7, 12), 2.2, 2.2);
+}
+
+// A drive on a 60-point tile: a rounded body with a connector (USB) or a clipped corner (SD),
+// struck through when the volume is not available.
+QImage storage(bool sd, bool available)
+{
+    QImage img = canvas(60, 60);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    const QColor body = available ? QColor(0x02, 0x5a, 0xbd) : QColor(0xb4, 0xb4, 0xb4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(body);
+    if (sd) {
+        p.drawPolygon(
+            QPolygonF({QPointF(18, 8), QPointF(46, 8), QPointF(46, 52), QPointF(14, 52), QPointF(14, 14)}));
+        p.setBrush(Qt::white);
+        for (int i = 0; i < 4; ++i)
+            p.drawRect(QRectF(21 + i * 6, 12, 3, 9));
+    } else {
+        p.drawRoundedRect(QRectF(20, 22, 20, 32), 4, 4);
+        p.setBrush(body.lighter(130));
+        p.drawRect(QRectF(24, 8, 12, 14));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(27, 12, 2, 3));
+        p.drawRect(QRectF(31, 12, 2, 3));
+    }
+    if (!available) {
+        p.setPen(QPen(QColor(0xe0, 0x40, 0x40), 3));
+        p.drawLine(QPointF(12, 52), QPointF(48, 8));
+    }
+    return img;
+}
+
+QImage wifi()
+{
+    QImage img = canvas(44, 36);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    p.setPen(QPen(QColor(0x99, 0x99, 0x99), 3, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < 3; ++i) {
+        const qreal r = 8 + i * 8;
+        p.drawArc(QRectF(22 - r, 32 - r, 2 * r, 2 * r), 45 * 16, 90 * 16);
+    }
+    p.setBrush(QColor(0x99, 0x99, 0x99));
+    p.drawEllipse(QPointF(22, 31), 2, 2);
+    return img;
+}
+
+QImage warning()
+{
+    QImage img = canvas(28, 26);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    QPainterPath triangle;
+    triangle.moveTo(14, 1);
+    triangle.lineTo(27, 25);
+    triangle.lineTo(1, 25);
+    triangle.closeSubpath();
+    p.fillPath(triangle, QColor(0xf0, 0xa0, 0x20));
+    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(14, 9), QPointF(14, 17));
+    p.drawPoint(QPointF(14, 21.5));
+    return img;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -205,5 +379,20 @@ int main(int argc, char **argv)
     save(checkMark(22, false), dir, QStringLiteral("file_check_off"));
     save(checkMark(22, false), dir, QStringLiteral("icon_file_check_off"));
     save(detail(22), dir, QStringLiteral("file_detail"));
+
+    const std::pair<const char *, void (*)(QPainter &)> tools[] = {{"tool_select", selectGlyph},
+        {"tool_new_folder", newFolderGlyph}, {"tool_list", listGlyph}, {"tool_grid", gridGlyph},
+        {"tool_sort", sortGlyph}, {"tool_refresh", refreshGlyph}, {"tool_cancel", cancelGlyph},
+        {"tool_share", shareGlyph}, {"tool_copy", copyGlyph}, {"tool_trash", trashGlyph},
+        {"tool_more", moreGlyph}};
+    for (const auto &[name, glyph] : tools)
+        save(barGlyph(glyph), dir, QString::fromLatin1(name));
+
+    save(storage(false, true), dir, QStringLiteral("storage_usb"));
+    save(storage(false, false), dir, QStringLiteral("storage_usb_none"));
+    save(storage(true, true), dir, QStringLiteral("storage_sd"));
+    save(storage(true, false), dir, QStringLiteral("storage_sd_none"));
+    save(wifi(), dir, QStringLiteral("setup_wifi"));
+    save(warning(), dir, QStringLiteral("warning"));
     return 0;
 }

@@ -6,7 +6,8 @@
 #include <QImage>
 #include <QString>
 
-// The application's named images (":/images/<name>@2x.png", else ":/images/<name>.png"). The
+// The one source of the application's named images (":/images/<name>@2x.png", else
+// ":/images/<name>.png"), all drawn by resources/tools/make_icons.cpp. The
 // QImage carries its device pixel ratio, so size()/devicePixelRatio() is its size in points. A name
 // with no image gives a null result. Main thread only (the loaded images are cached).
 QImage imageNamed(const QString &name);

@@ -20,10 +20,29 @@ QString buttonStyle(BarButtonItem *item, const QColor &tint)
     return css;
 }
 
+// Bars draw a button's image as a template: every visible pixel in the bar's tint, keeping its alpha,
+// so one image serves a white navigation bar item and a blue toolbar item alike.
+QIcon tinted(const QIcon &icon, const QColor &tint)
+{
+    if (icon.isNull() || !tint.isValid())
+        return icon;
+    QIcon result;
+    for (const QSize &size : icon.availableSizes()) {
+        QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(QRect(QPoint(0, 0), image.size()), tint);
+        p.end();
+        result.addPixmap(QPixmap::fromImage(image));
+    }
+    return result;
+}
+
 void updateButton(QToolButton *button, BarButtonItem *item, const QColor &tint)
 {
     button->setText(item->title());
-    button->setIcon(item->icon());
+    button->setIcon(tinted(item->icon(), tint));
+    button->setIconSize(QSize(Toolbar::IconSize, Toolbar::IconSize));
     button->setToolButtonStyle(item->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
     button->setToolTip(item->icon().isNull() ? QString() : item->title());
     button->setEnabled(item->isEnabled());

@@ -19,6 +19,8 @@ public:
     ~Toolbar() override;
 
     static constexpr int Height = 44;
+    // Bar button images are shown in a square of this many points (larger ones are scaled down).
+    static constexpr int IconSize = 24;
 
     QList<BarButtonItem *> items() const;
     void setItems(const QList<BarButtonItem *> &items);

@@ -85,11 +85,8 @@ void NewFileExplorerVC::viewWillDisappear(bool animated)
 
 void NewFileExplorerVC::updateRightBarButtons()
 {
-    // Until the artwork exists, the button shows a word.
-    const QIcon more = iconNamed(QStringLiteral("tool_more"));
-    const auto showBar = [this] { showSideBar(); };
-    QList<BarButtonItem *> items {more.isNull() ? new BarButtonItem(localized("More"), showBar, this)
-                                                : new BarButtonItem(more, showBar, this)};
+    QList<BarButtonItem *> items {new BarButtonItem(
+        iconNamed(QStringLiteral("tool_more")), [this] { showSideBar(); }, this)};
     items.first()->setObjectName(QStringLiteral("tool_more"));
     AudioPlayer *player = AudioPlayer::sharedPlayer();
     if (player->playing() && !player->paused() && !Setting::sharedInstance()->resumeMusic)

@@ -446,17 +446,8 @@ void NewFileExplorerView::updateItemSize()
 
 BarButtonItem *NewFileExplorerView::toolButton(const QString &image, void (NewFileExplorerView::*action)())
 {
-    // Until the artwork exists, a button without its image shows a word instead.
-    static const QHash<QString, const char *> words {{QStringLiteral("tool_select"), "Select"},
-        {QStringLiteral("tool_new_folder"), "New Folder"}, {QStringLiteral("tool_list"), "List"},
-        {QStringLiteral("tool_grid"), "Grid"}, {QStringLiteral("tool_sort"), "Sort"},
-        {QStringLiteral("tool_refresh"), "Refresh"}, {QStringLiteral("tool_cancel"), "Cancel"},
-        {QStringLiteral("tool_share"), "Share"}, {QStringLiteral("tool_copy"), "Copy"},
-        {QStringLiteral("tool_trash"), "Delete"}};
-    const auto run = [this, action] { (this->*action)(); };
-    const QIcon icon = iconNamed(image);
-    auto *item = icon.isNull() ? new BarButtonItem(localized(words.value(image, "")), run, this)
-                               : new BarButtonItem(icon, run, this);
+    auto *item = new BarButtonItem(
+        iconNamed(image), [this, action] { (this->*action)(); }, this);
     item->setStyle(BarButtonItem::Style::Plain);
     item->setObjectName(image);
     return item;

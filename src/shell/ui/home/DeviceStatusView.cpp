@@ -3,7 +3,6 @@
 #include "Shared/Setting/Setting.h"
 #include "platform/Localization.h"
 #include "platform/ui/ImageNamed.h"
-#include "shell/ui/home/HomeImages.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -72,7 +71,7 @@ QString DeviceStatusView::messageText() const
 void DeviceStatusView::setUnavailable(bool unavailable)
 {
     m_unavailable = unavailable;
-    const QImage image = homeImage(unavailable ? QStringLiteral("warning") : QStringLiteral("setup_wifi"));
+    const QImage image = imageNamed(unavailable ? QStringLiteral("warning") : QStringLiteral("setup_wifi"));
     m_image->setPixmap(QPixmap::fromImage(image));
     m_image->resize(imagePointSize(image).toSize());
     if (unavailable) {

@@ -15,7 +15,6 @@
 #include "platform/ui/NavigationController.h"
 #include "shell/ui/home/FirmwareOffer.h"
 #include "shell/ui/home/HomeCallPoints.h"
-#include "shell/ui/home/HomeImages.h"
 #include "shell/ui/home/MainView.h"
 
 #include <QFileInfo>
@@ -100,7 +99,7 @@ void MainVC::viewWillDisappear(bool animated)
 
 void MainVC::updateRightBarButtons()
 {
-    const QIcon more(QPixmap::fromImage(homeImage(QStringLiteral("tool_more"))));
+    const QIcon more = iconNamed(QStringLiteral("tool_more"));
     QList<BarButtonItem *> items {new BarButtonItem(
         more, [this] { showSideBar(); }, this)};
     items.first()->setStyle(BarButtonItem::Style::Plain);

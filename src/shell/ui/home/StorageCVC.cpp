@@ -5,7 +5,7 @@
 #include "files/ui/cells/FileCVC.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
-#include "shell/ui/home/HomeImages.h"
+#include "platform/ui/ImageNamed.h"
 
 #include <QStandardItemModel>
 
@@ -69,7 +69,7 @@ void StorageCVC::reload()
         if (m_index == 0) {
             const StorageInfoPtr volume = Setting::storageForType(item->storageType);
             iconName = storageIconName(item->storageType, volume && volume->available);
-            tile->setData(homeImage(iconName), FileCellRole::Icon);
+            tile->setData(imageNamed(iconName), FileCellRole::Icon);
         } else if (!item->isDirectory) {
             const StorageInfoPtr offline = Setting::storageForType(StorageTypeOffline);
             if (offline) {
