@@ -38,6 +38,21 @@ TEST_P(ExplorerWindowTest, AListModeFolderShowsTheNamesOfItsEntries)
         << seen.text().toStdString();
 }
 
+TEST_P(ExplorerWindowTest, TextTypedIntoTheSearchFieldIsDrawn)
+{
+    openUsbDrive();
+    ASSERT_TRUE(waitForText(QStringLiteral("Report.pdf")));
+    ScreenText seen;
+    ASSERT_TRUE(waitForText(QStringLiteral("Search"), Bound, &seen));
+    const QRect placeholder = *seen.find(QStringLiteral("Search"));
+    click(placeholder.center() - windowRect().topLeft());
+    typeText(QStringLiteral("harbour"));
+    // Read inside the field's frame, which would otherwise hide its text from the OCR.
+    const QRect field(placeholder.left() - 1, placeholder.top() - 6,
+        windowRect().right() - 12 - placeholder.left(), placeholder.height() + 12);
+    EXPECT_TRUE(waitForText(QStringLiteral("harbour"), 20000, &seen, field)) << seen.text().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ExplorerWindowTest, ::testing::Values(Idiom::Phone, Idiom::Tablet), idiomName);
 

@@ -189,7 +189,6 @@ NewFileExplorerView::NewFileExplorerView(QWidget *parent)
 
     m_footer->setTintColor(QColor(0x02, 0x5a, 0xbd));
     m_searchBar->setPlaceholderText(localized("Search"));
-    m_searchBar->setReadOnly(true);
     m_searchBar->installEventFilter(this);
     m_searchBar->setFocusPolicy(Qt::ClickFocus);
 
@@ -398,10 +397,9 @@ bool NewFileExplorerView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_gridView->viewport() && event->type() == QEvent::Resize)
         updateItemSize();
-    if (watched == m_searchBar && event->type() == QEvent::MouseButtonPress) {
+    // The field keeps the press, so that it takes the keyboard and shows what is typed.
+    if (watched == m_searchBar && event->type() == QEvent::MouseButtonPress)
         searchBarShouldBeginEditing();
-        return true;
-    }
     return QWidget::eventFilter(watched, event);
 }
 
