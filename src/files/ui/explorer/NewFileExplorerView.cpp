@@ -433,7 +433,10 @@ void NewFileExplorerView::updateItemSize()
     // The viewport's width is current only once the grid has had its own resize, which a hidden
     // grid gets when it is first shown: the viewport's resize re-runs this.
     const bool grid = Setting::sharedInstance()->isGridMode;
-    const int gridWidth = m_gridView->viewport()->width();
+    // The list view starts a new line when an item would reach the right edge exactly, so cells are
+    // laid out in one point less than the width: a full-width row would otherwise leave the first
+    // line empty.
+    const int gridWidth = qMax(0, m_gridView->viewport()->width() - 1);
     const QSize cell = ExplorerRules::itemSize(grid, gridWidth);
     m_delegate->setRowSize(cell);
     m_gridView->setSpacing(0);

@@ -61,7 +61,7 @@ protected:
     }
 
     // Shows an explorer of `folder` (relative to the documents folder) and waits for its listing.
-    NewFileExplorerView &open(const QString &folder)
+    NewFileExplorerView &open(const QString &folder, const QSize &size = QSize(1024, 768))
     {
         auto *vc = new NewFileExplorerVC;
         vc->setUrl(QUrl::fromLocalFile(QDir::cleanPath(m_docs + QLatin1Char('/') + folder)));
@@ -69,7 +69,7 @@ protected:
         m_nav = new NavigationController(vc);
         m_host = std::make_unique<WindowHost>();
         m_host->setRootViewController(m_nav);
-        m_host->resize(1024, 768);
+        m_host->resize(size);
         m_host->show();
         m_vc = vc;
         EXPECT_TRUE(waitUntil([vc] { return !vc->fileExplorerView()->isLoading(); }));
@@ -377,6 +377,33 @@ TEST_F(ExplorerLocalTest, ScreenshotsOfBothLayouts)
             ASSERT_FALSE(shot.isNull());
             EXPECT_TRUE(shot.save(file)) << file.toStdString();
             EXPECT_EQ(view.items().size(), 11);
+        }
+    }
+}
+
+TEST_F(ExplorerLocalTest, ListRowsFillTheGridFromItsTopWhenFirstShown)
+{
+    make(QStringLiteral("Rows"),
+        {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt"), QStringLiteral("d.txt")});
+    Setting::sharedInstance()->isGridMode = false;
+    // A window sized before it is shown, as at start-up: one row a line on a phone, three on a tablet.
+    const struct
+    {
+        QSize window;
+        int perLine;
+    } layouts[] = {{QSize(375, 667), 1}, {QSize(1024, 768), 3}};
+    for (const auto &layout : layouts) {
+        SCOPED_TRACE(layout.perLine);
+        NewFileExplorerView &view = open(QStringLiteral("Rows"), layout.window);
+        ASSERT_EQ(view.items().size(), 4);
+        const int width = view.gridView()->viewport()->width();
+        const QRect first = view.gridView()->visualRect(view.model()->index(0));
+        EXPECT_EQ(first.height(), 44);
+        EXPECT_GE(first.width(), width / layout.perLine - 1);
+        for (int row = 0; row < 4; ++row) {
+            EXPECT_EQ(view.gridView()->visualRect(view.model()->index(row)).topLeft(),
+                QPoint(row % layout.perLine * first.width(), row / layout.perLine * 44))
+                << row;
         }
     }
 }
