@@ -140,8 +140,8 @@ bool AppDelegate::handleIncomingURL(const QUrl &fileUrl)
         return false;
     const QString docPath = Setting::sharedInstance()->docPath;
     const QString inboxFile = fileUrl.toLocalFile();
-    // Only the Inbox's own copies are moved: a file anywhere else belongs to someone.
-    if (!IncomingFiles::isInInbox(inboxFile, docPath))
+    // Only the copies a hand-in made are moved: any other file, in the Inbox or not, is the user's.
+    if (!IncomingFiles::isHandedInCopy(inboxFile, docPath))
         return false;
 
     if (auto *root = qobject_cast<NavigationController *>(m_window->rootViewController())) {

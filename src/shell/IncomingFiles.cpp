@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -43,18 +45,44 @@ QString kindOf(mode_t mode)
     return QStringLiteral("not a regular file");
 }
 
+// What the hand-ins of this process put in place, so that only that is removed again: the user
+// may keep a folder of their own called "Inbox". Main thread only.
+struct HandInRecord
+{
+    QSet<QString> createdInboxes;
+    QHash<QString, QString> copies; // Inbox copy -> the name it was handed in under
+};
+
+HandInRecord &record()
+{
+    static HandInRecord handIns;
+    return handIns;
+}
+
 bool prepareInbox(const QString &inbox)
 {
-    const QByteArray path = QFile::encodeName(inbox);
     struct stat info = {};
-    if (::lstat(path.constData(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
-            return true;
-        // Whatever else holds the name (a stray file, a link elsewhere) is not our folder.
-        if (::unlink(path.constData()) != 0)
-            return false;
+    if (::lstat(QFile::encodeName(inbox).constData(), &info) == 0)
+        return S_ISDIR(info.st_mode); // whatever else holds the name is the user's, and stays
+    if (!QDir().mkpath(inbox))
+        return false;
+    record().createdInboxes.insert(QDir::cleanPath(inbox));
+    return true;
+}
+
+// Removes the Inbox once it holds nothing, and only when a hand-in created it.
+void removeOwnInbox(const QString &inbox)
+{
+    const QString path = QDir::cleanPath(inbox);
+    HandInRecord &handIns = record();
+    if (!handIns.createdInboxes.contains(path))
+        return;
+    for (auto it = handIns.copies.cbegin(); it != handIns.copies.cend(); ++it) {
+        if (QFileInfo(it.key()).absolutePath() == path)
+            return;
     }
-    return QDir().mkpath(inbox);
+    if (::rmdir(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+        handIns.createdInboxes.remove(path);
 }
 
 } // namespace
@@ -104,7 +132,14 @@ CopyResult copyIntoInbox(const QString &source, const QString &documentsPath)
         result.error = QStringLiteral("cannot create %1").arg(inbox);
         return result;
     }
-    const QString target = inbox + QLatin1Char('/') + name;
+    // An older copy of our own is replaced; a file of the user's is never touched.
+    QString target = QDir::cleanPath(inbox + QLatin1Char('/') + name);
+    if (QFileInfo::exists(target) && !record().copies.contains(target))
+        target = QDir::cleanPath(Setting::getIncrementFileNameInPath(inbox, name));
+    if (target.isEmpty()) {
+        result.error = QStringLiteral("no free name for %1 in %2").arg(name, inbox);
+        return result;
+    }
     QSaveFile output(target);
     if (!output.open(QIODevice::WriteOnly)) {
         result.error = QStringLiteral("cannot write %1: %2").arg(target, output.errorString());
@@ -135,6 +170,7 @@ CopyResult copyIntoInbox(const QString &source, const QString &documentsPath)
     // The copy keeps the original's modification time.
     const struct timespec times[2] = {opened.st_atim, opened.st_mtim};
     ::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0);
+    record().copies.insert(target, name);
     result.inboxFile = target;
     return result;
 }
@@ -146,14 +182,21 @@ bool isInInbox(const QString &path, const QString &documentsPath)
         !file.fileName().isEmpty();
 }
 
+bool isHandedInCopy(const QString &path, const QString &documentsPath)
+{
+    return isInInbox(path, documentsPath) && record().copies.contains(QDir::cleanPath(path));
+}
+
 QString moveIntoDocuments(const QString &inboxFile, const QString &documentsPath)
 {
-    const QString name = QFileInfo(inboxFile).fileName();
+    const QString copy = QDir::cleanPath(inboxFile);
+    const QString name = record().copies.value(copy, QFileInfo(inboxFile).fileName());
     const QString target = Setting::getIncrementFileNameInPath(documentsPath, name);
     // QFile::rename never replaces an existing file.
     if (target.isEmpty() || !QFile::rename(inboxFile, target))
         return {};
-    QDir(inboxPath(documentsPath)).removeRecursively();
+    record().copies.remove(copy);
+    removeOwnInbox(inboxPath(documentsPath));
     return target;
 }
 

@@ -31,7 +31,7 @@ TEST_F(IncomingFilesTest, CopiesARegularFileAndLeavesTheSourceInPlace)
     EXPECT_EQ(readFile(source), QByteArray("%PDF-1.4 body"));
     EXPECT_EQ(QFileInfo(copy.inboxFile).lastModified(), QFileInfo(source).lastModified());
 
-    // A second hand-in of the same name replaces the older Inbox copy.
+    // A second hand-in of the same name replaces the older Inbox copy the first one made.
     ASSERT_TRUE(writeFile(source, "second"));
     const auto again = IncomingFiles::copyIntoInbox(source, docs());
     ASSERT_TRUE(again.ok());
@@ -119,4 +119,48 @@ TEST_F(IncomingFilesTest, AFailedMoveKeepsTheInboxCopy)
 
     EXPECT_FALSE(IncomingFiles::isInInbox(docs() + QStringLiteral("/report.pdf"), docs()));
     EXPECT_FALSE(IncomingFiles::isInInbox(inbox + QStringLiteral("/sub/x.txt"), docs()));
+}
+
+TEST_F(IncomingFilesTest, TheUsersOwnInboxAndItsFilesStay)
+{
+    const QString inbox = IncomingFiles::inboxPath(docs());
+    const struct
+    {
+        const char *label;
+        QStringList userFiles; // what the user keeps in a folder of their own called "Inbox"
+    } cases[] = {
+        {"an empty folder", {}},
+        {"a folder with files, one of the handed-in name",
+            {QStringLiteral("mine.txt"), QStringLiteral("report.pdf")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QDir(inbox).removeRecursively();
+        QFile::remove(docs() + QStringLiteral("/report.pdf"));
+        ASSERT_TRUE(QDir().mkpath(inbox));
+        for (const QString &name : c.userFiles)
+            ASSERT_TRUE(writeFile(inbox + QLatin1Char('/') + name, "the user's " + name.toUtf8()));
+        const QString source = outside(QStringLiteral("report.pdf"));
+        ASSERT_TRUE(writeFile(source, "handed in"));
+
+        const auto copy = IncomingFiles::copyIntoInbox(source, docs());
+        ASSERT_TRUE(copy.ok()) << copy.error.toStdString();
+        EXPECT_TRUE(IncomingFiles::isHandedInCopy(copy.inboxFile, docs()));
+        const QString target = IncomingFiles::moveIntoDocuments(copy.inboxFile, docs());
+        // Stored under the name it was handed in under.
+        EXPECT_EQ(target, docs() + QStringLiteral("/report.pdf"));
+        EXPECT_EQ(readFile(target), QByteArray("handed in"));
+        EXPECT_TRUE(QFileInfo(inbox).isDir());
+        for (const QString &name : c.userFiles)
+            EXPECT_EQ(readFile(inbox + QLatin1Char('/') + name), "the user's " + name.toUtf8());
+        // A file of the user's is never taken for a hand-in's copy.
+        for (const QString &name : c.userFiles)
+            EXPECT_FALSE(IncomingFiles::isHandedInCopy(inbox + QLatin1Char('/') + name, docs()));
+    }
+
+    // A file that holds the name is the user's too: the hand-in is refused and the file stays.
+    QDir(inbox).removeRecursively();
+    ASSERT_TRUE(writeFile(inbox, "a file called Inbox"));
+    EXPECT_FALSE(IncomingFiles::copyIntoInbox(outside(QStringLiteral("report.pdf")), docs()).ok());
+    EXPECT_EQ(readFile(inbox), QByteArray("a file called Inbox"));
 }
