@@ -4,7 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+#include <unistd.h>
 
 using TestSupport::readFile;
 using TestSupport::writeFile;
@@ -27,18 +31,21 @@ protected:
         ASSERT_TRUE(writeFile(m_dir.path() + QStringLiteral("/src/b.txt"), "new b"));
     }
 
-    Run readerctl(const QStringList &args, const QByteArray &input = {})
+    // `wrapper` runs readerctl through another program (its arguments first, then readerctl's).
+    Run readerctl(const QStringList &args, const QByteArray &input = {}, const QStringList &wrapper = {})
     {
         QProcess process;
-        process.start(TestSupport::builtTool(QStringLiteral("readerctl")),
-            QStringList {QStringLiteral("--documents"), m_dir.path() + QStringLiteral("/Documents"),
-                QStringLiteral("--user"), QStringLiteral("admin"), QStringLiteral("--password"),
-                QStringLiteral("pw")} +
-                args);
+        process.setWorkingDirectory(m_dir.path());
+        QStringList command = wrapper;
+        command << TestSupport::builtTool(QStringLiteral("readerctl")) << QStringLiteral("--documents")
+                << m_dir.path() + QStringLiteral("/Documents") << QStringLiteral("--user")
+                << QStringLiteral("admin") << QStringLiteral("--password") << QStringLiteral("pw") << args;
+        process.start(command.takeFirst(), command);
         process.write(input);
         process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+        return {process.exitCode(),
+            QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
     }
 
     QString src(const QString &name) const { return m_dir.path() + QStringLiteral("/src/") + name; }
@@ -86,4 +93,70 @@ TEST_F(ReaderctlTransferTest, MoveBringsAReaderFolderHome)
     EXPECT_TRUE(run.out.contains(QStringLiteral("progress 100%"))) << run.out.toStdString();
     EXPECT_EQ(readFile(home + QStringLiteral("/up/a.txt")), "old a");
     EXPECT_FALSE(QDir(m_apache->pathOf(QStringLiteral("up"))).exists());
+}
+
+TEST_F(ReaderctlTransferTest, FileUrlsNameLocalFilesAndOtherFormsAreRefused)
+{
+    const QString dest = m_dir.path() + QStringLiteral("/dest dir");
+    ASSERT_TRUE(QDir().mkpath(dest));
+    ASSERT_TRUE(writeFile(src(QStringLiteral("c d.txt")), "spaced"));
+    const QString destUrl = QUrl::fromLocalFile(dest + QLatin1Char('/')).toString(QUrl::FullyEncoded);
+    const struct
+    {
+        const char *label;
+        QStringList args;
+        int exitCode;
+        const char *arrives; // the file that must be in dest afterwards
+    } cases[] = {
+        {"file URL destination", {src(QStringLiteral("a.txt")), destUrl}, 0, "a.txt"},
+        {"file URL source with an escaped space",
+            {QUrl::fromLocalFile(src(QStringLiteral("c d.txt"))).toString(QUrl::FullyEncoded), dest}, 0,
+            "c d.txt"},
+        {"file URL on localhost",
+            {src(QStringLiteral("b.txt")),
+                QStringLiteral("file://localhost") + QUrl::fromLocalFile(dest).path(QUrl::FullyEncoded)},
+            0, "b.txt"},
+        {"file URL of another computer",
+            {src(QStringLiteral("a.txt")),
+                QStringLiteral("file://elsewhere") + QUrl::fromLocalFile(dest).path(QUrl::FullyEncoded)},
+            2, nullptr},
+        {"another scheme", {QStringLiteral("ftp://elsewhere/a.txt"), dest}, 2, nullptr},
+        {"missing folder behind a file URL",
+            {src(QStringLiteral("a.txt")), destUrl + QStringLiteral("none/")}, 2, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const Run run = readerctl(QStringList {QStringLiteral("copy")} + c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out.toStdString();
+        if (c.arrives) {
+            EXPECT_FALSE(readFile(dest + QLatin1Char('/') + QString::fromLatin1(c.arrives)).isEmpty());
+        } else {
+            EXPECT_TRUE(run.out.contains(QStringLiteral("readerctl: "))) << run.out.toStdString();
+        }
+        // Never taken for a relative path.
+        EXPECT_FALSE(QFileInfo::exists(m_dir.path() + QStringLiteral("/file:")));
+        EXPECT_FALSE(QFileInfo::exists(m_dir.path() + QStringLiteral("/ftp:")));
+    }
+}
+
+TEST_F(ReaderctlTransferTest, FailedItemsSayWhy)
+{
+    if (getuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        GTEST_SKIP() << "needs root and unshare for a read-only folder";
+    const QString locked = m_dir.path() + QStringLiteral("/locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    // The folder is read-only for this one run, even for root.
+    const QStringList readOnly {QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"),
+        QStringLiteral("-c"),
+        QStringLiteral(
+            "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\""),
+        QStringLiteral("sh"), locked};
+    const Run run = readerctl(
+        {QStringLiteral("copy"), m_apache->baseUrl() + QStringLiteral("/up/a.txt"), locked}, {}, readOnly);
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("1 failed"))) << run.out.toStdString();
+    EXPECT_TRUE(
+        run.out.contains(QStringLiteral("failed: webdav://127.0.0.1/up/a.txt: Read-only file system")))
+        << run.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(locked + QStringLiteral("/a.txt")));
 }

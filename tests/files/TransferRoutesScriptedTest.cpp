@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 using HttpTestSupport::patternData;
 using Reply = ScriptedServer::Reply;
@@ -171,18 +172,22 @@ TEST_F(ScriptedRouteTest, FailedOverwriteKeepsTheOldTargetAndTheSource)
         QByteArray method; // the request that fails
         QByteArray onPath;
         Reply reply;
+        const char *reason; // what the failed item says
         bool checksTarget = true;
     } cases[] = {
-        {"507 on PUT", Upload, "PUT", {}, {ScriptedServer::response(507, "full")}},
-        {"503 on GET", Download, "GET", "/src/a.bin", {ScriptedServer::response(503, "busy")}},
-        {"COPY refused", WithinReader, "COPY", "/src/a.bin", {ScriptedServer::response(403, "no")}},
+        {"507 on PUT", Upload, "PUT", {}, {ScriptedServer::response(507, "full")},
+            "the reader answered with status 507"},
+        {"503 on GET", Download, "GET", "/src/a.bin", {ScriptedServer::response(503, "busy")},
+            "the reader answered with status 503"},
+        {"COPY refused", WithinReader, "COPY", "/src/a.bin", {ScriptedServer::response(403, "no")},
+            "the reader answered with status 403"},
         // The reader accepted the upload, but what it holds afterwards is not the file.
         {"uploaded size differs", Upload, "PROPFIND", "/dest/a.bin",
             {ScriptedServer::response(207,
                 R"(<?xml version="1.0"?><D:multistatus xmlns:D="DAV:"><D:response><D:href>/dest/a.bin</D:href>)"
                 "<D:propstat><D:prop><D:resourcetype/><D:getcontentlength>3</D:getcontentlength></D:prop>"
                 "</D:propstat></D:response></D:multistatus>")},
-            false},
+            "the reader holds 3 bytes instead of 5000", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -215,6 +220,9 @@ TEST_F(ScriptedRouteTest, FailedOverwriteKeepsTheOldTargetAndTheSource)
 
         EXPECT_EQ(questions().size(), 1);
         EXPECT_EQ(task->failedItems, 1);
+        ASSERT_EQ(task->failures().size(), 1);
+        EXPECT_EQ(task->failures().first().item, item);
+        EXPECT_EQ(task->failures().first().reason, QString::fromLatin1(c.reason));
         EXPECT_EQ(task->state, FileTaskStateDone);
         if (c.route == Download) {
             EXPECT_EQ(readFile(localTarget), "old");
@@ -387,6 +395,32 @@ TEST_F(ScriptedRouteTest, ServerSideCopyWaitsForItsOwnBoundAndNeverDeletesAnUnkn
             EXPECT_EQ(m_reader.file("/src/a.bin"), data);
         }
     }
+}
+
+TEST_F(ScriptedRouteTest, ProgressReachesTheWholeForObserversThatRunLate)
+{
+    m_reader.put("/src/big.bin", patternData(300000, 8));
+    ASSERT_TRUE(QDir().mkpath(docPath(QStringLiteral("in"))));
+    queue({itemUrl(QStringLiteral("/src/big.bin"))}, localUrl(QStringLiteral("in/")));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return std::any_of(m_posts.cbegin(), m_posts.cend(), [](const Post &post) {
+                return post.name == QLatin1String("FileStartTransferringNotification");
+            });
+        },
+        30000));
+    // The main thread is busy while the file goes: its observers see the posts only after the run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(waitIdle());
+
+    float last = -1.0f;
+    for (const Post &post : std::as_const(m_posts)) {
+        if (post.name == QLatin1String("FileTransferInProgressNotification") &&
+            post.object.typeId() == QMetaType::Float)
+            last = post.object.toFloat();
+    }
+    EXPECT_EQ(last, 1.0f);
+    EXPECT_EQ(readFile(docPath(QStringLiteral("in/big.bin"))), patternData(300000, 8));
 }
 
 TEST_F(ScriptedRouteTest, ReaderNamesNeverLeaveTheDestination)

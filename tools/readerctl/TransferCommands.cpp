@@ -1,6 +1,7 @@
 // Transfer commands of readerctl: copy and move through the application's transfer engine.
-// A source or destination is a local path, a reader item URL (webdav://IP/path, on port 8080) or an
-// http URL (http://HOST:PORT/path), which makes that server the current reader.
+// A source or destination is a local path, a local file URL (file:///path), a reader item URL
+// (webdav://IP/path, on port 8080) or an http URL (http://HOST:PORT/path), which makes that server
+// the current reader.
 
 #include "Commands.h"
 
@@ -17,6 +18,7 @@
 
 #include <QFileInfo>
 #include <QObject>
+#include <QRegularExpression>
 #include <cstdio>
 
 namespace {
@@ -84,19 +86,53 @@ private:
     QString m_mode;
 };
 
-// The item URL of an argument; folders end in "/". Invalid when it names nothing usable.
-QUrl itemFor(const ReaderctlContext &context, const QString &text, bool folder)
+// The item URL of a local path; folders end in "/". Invalid when there is nothing (a source) or
+// no folder (a destination) at it.
+QUrl localItem(const QString &path, bool folder)
 {
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("webdav")) {
-        const QFileInfo info(text);
-        if (!folder && !info.exists())
+    const QFileInfo info(path);
+    if (folder ? !info.isDir() : !info.exists())
+        return {};
+    QUrl local = QUrl::fromLocalFile(info.absoluteFilePath());
+    if ((folder || (info.isDir() && !info.isSymLink())) && !local.path().endsWith(QLatin1Char('/')))
+        local.setPath(local.path() + QLatin1Char('/'));
+    return local;
+}
+
+// An argument that starts with "SCHEME://" is a URL; anything else, colons included, is a path.
+bool looksLikeUrl(const QString &text)
+{
+    static const QRegularExpression url(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    return url.match(text).hasMatch();
+}
+
+// The item URL of an argument; folders end in "/". Invalid when it names nothing usable, with
+// the reason in `error`; `refused` tells an argument of a form that is not accepted at all.
+QUrl itemFor(const ReaderctlContext &context, const QString &text, bool folder, QString &error, bool &refused)
+{
+    error = folder ? QStringLiteral("not a destination folder: ") + text
+                   : QStringLiteral("no such item: ") + text;
+    refused = false;
+    if (!looksLikeUrl(text))
+        return localItem(text, folder);
+    QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("file")) {
+        if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+            url.setHost(QString());
+        // Only this computer's files: no other host, and nothing after the path.
+        if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty() || url.hasQuery() ||
+            url.hasFragment()) {
+            error = QStringLiteral("not a file URL of this computer: ") + text;
+            refused = true;
             return {};
-        QUrl local = QUrl::fromLocalFile(info.absoluteFilePath());
-        if ((folder || (info.isDir() && !info.isSymLink())) && !local.path().endsWith(QLatin1Char('/')))
-            local.setPath(local.path() + QLatin1Char('/'));
-        return local;
+        }
+        return localItem(url.toLocalFile(), folder);
+    }
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("webdav")) {
+        error = QStringLiteral("unsupported URL (file, http or webdav only): ") + text;
+        refused = true;
+        return {};
     }
     if (url.host().isEmpty())
         return {};
@@ -149,6 +185,11 @@ QUrl itemFor(const ReaderctlContext &context, const QString &text, bool folder)
     return item;
 }
 
+QString displayName(const QUrl &item)
+{
+    return item.isLocalFile() ? item.toLocalFile() : item.toDisplayString();
+}
+
 int runTransfer(ReaderctlContext &context, const QStringList &args, int action)
 {
     QString mode = QStringLiteral("ask");
@@ -168,17 +209,19 @@ int runTransfer(ReaderctlContext &context, const QStringList &args, int action)
         return ExitUsage;
 
     LoginPrompt::setCurrent(&noLogin);
-    const QUrl dest = itemFor(context, paths.takeLast(), true);
+    QString error;
+    bool refused = false;
+    const QUrl dest = itemFor(context, paths.takeLast(), true, error, refused);
     if (!dest.isValid()) {
-        *context.err << "readerctl: not a destination folder\n";
+        *context.err << "readerctl: " << error << '\n';
         return ExitUsage;
     }
     auto task = std::make_shared<FileTask>();
     for (const QString &path : std::as_const(paths)) {
-        const QUrl item = itemFor(context, path, false);
+        const QUrl item = itemFor(context, path, false, error, refused);
         if (!item.isValid()) {
-            *context.err << "readerctl: no such item: " << path << '\n';
-            return ExitFailed;
+            *context.err << "readerctl: " << error << '\n';
+            return refused ? ExitUsage : ExitFailed;
         }
         task->items << item;
     }
@@ -197,9 +240,12 @@ int runTransfer(ReaderctlContext &context, const QStringList &args, int action)
                 handle->setServerSync(
                     [](const QString &host) { Configuration::defaultConfiguration()->doSyncOnServer(host); });
             NotificationCenter::defaultCenter()->addObserver(
-                &observer, QStringLiteral("FileTransferInProgressNotification"), [&](const QVariant &) {
-                    const int percent = int(Setting::sharedInstance()->transferredProgress * 100.0f);
-                    if (percent != lastPercent && Setting::sharedInstance()->inTransferring) {
+                &observer, QStringLiteral("FileTransferInProgressNotification"), [&](const QVariant &object) {
+                    // Only the posts that carry their progress: the setting may have moved on since.
+                    if (object.typeId() != QMetaType::Float)
+                        return;
+                    const int percent = int(object.toFloat() * 100.0f);
+                    if (percent != lastPercent) {
                         lastPercent = percent;
                         out << "progress " << percent << "%" << Qt::endl;
                     }
@@ -227,6 +273,8 @@ int runTransfer(ReaderctlContext &context, const QStringList &args, int action)
     out << (task->state == FileTaskStateCancelled ? "cancelled" : "done") << ": " << task->transferredItems
         << " of " << task->totalItems << " items, " << task->transferredSize << " bytes, "
         << task->failedItems << " failed" << Qt::endl;
+    for (const FailedItem &failure : task->failures())
+        out << "failed: " << displayName(failure.item) << ": " << failure.reason << Qt::endl;
     return task->state == FileTaskStateDone && task->failedItems == 0 ? ExitOk : ExitFailed;
 }
 
