@@ -2,6 +2,7 @@
 
 #include "Shared/Setting/Setting.h"
 #include "device/ReplyParser.h"
+#include "platform/AppServices.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
@@ -49,8 +50,6 @@ quint32 hostOrder(const sockaddr *address)
     return ntohl(reinterpret_cast<const sockaddr_in *>(address)->sin_addr.s_addr);
 }
 
-Configuration *g_default = nullptr;
-
 } // namespace
 
 QString WiFiInterface::addressText() const
@@ -70,12 +69,11 @@ bool WiFiInterface::acceptsSender(quint32 sender) const
 
 Configuration *Configuration::defaultConfiguration()
 {
-    if (!g_default) {
-        g_default = new Configuration;
-        // The threads must be joined before the application object and the singletons go.
-        qAddPostRoutine([] { g_default->shutdown(); });
-    }
-    return g_default;
+    static const AppServices::Spec<Configuration> spec {
+        .create = [] { return std::make_unique<Configuration>(); },
+        .stop = [](Configuration &configuration) { configuration.shutdown(); },
+    };
+    return AppServices::obtain(AppServices::ReaderConfiguration, spec);
 }
 
 Configuration::Configuration() = default;

@@ -1,9 +1,13 @@
 #include "device/SetupInfo.h"
 
+#include "platform/AppServices.h"
+
+#include <memory>
+
 SetupInfo *SetupInfo::instance()
 {
-    static SetupInfo *info = new SetupInfo;
-    return info;
+    static const AppServices::Spec<SetupInfo> spec {[] { return std::unique_ptr<SetupInfo>(new SetupInfo); }};
+    return AppServices::obtain(AppServices::SetupAnswers, spec);
 }
 
 QString SetupInfo::read(const QString &field) const

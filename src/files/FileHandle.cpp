@@ -8,6 +8,7 @@
 #include "files/ReaderLink.h"
 #include "files/TransferLeftovers.h"
 #include "platform/AppPaths.h"
+#include "platform/AppServices.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
@@ -25,8 +26,6 @@
 #include <chrono>
 
 namespace {
-
-FileHandle *theInstance = nullptr;
 
 const QString inProgressName = Notifications::FileTransferInProgress;
 const QString startName = Notifications::FileStartTransferring;
@@ -91,19 +90,17 @@ FileHandle::~FileHandle()
 
 FileHandle *FileHandle::instance()
 {
-    if (!theInstance)
-        theInstance = new FileHandle;
-    return theInstance;
-}
-
-void FileHandle::shutdown()
-{
-    if (!theInstance)
-        return;
-    theInstance->setTransferCancelled(true);
-    theInstance->waitUntilIdle();
-    if (theInstance->m_leftoverThread.joinable())
-        theInstance->m_leftoverThread.join();
+    static const AppServices::Spec<FileHandle> spec {
+        .create = [] { return std::unique_ptr<FileHandle>(new FileHandle); },
+        .stop =
+            [](FileHandle &handle) {
+                handle.setTransferCancelled(true);
+                handle.waitUntilIdle();
+                if (handle.m_leftoverThread.joinable())
+                    handle.m_leftoverThread.join();
+            },
+    };
+    return AppServices::obtain(AppServices::Transfers, spec);
 }
 
 void FileHandle::removeLeftovers(const QString &documents)
@@ -115,11 +112,7 @@ void FileHandle::removeLeftovers(const QString &documents)
 
 void FileHandle::resetForTesting()
 {
-    shutdown();
-    if (!theInstance)
-        return;
-    delete theInstance;
-    theInstance = nullptr;
+    AppServices::reset(AppServices::Transfers);
 }
 
 void FileHandle::waitUntilIdle()

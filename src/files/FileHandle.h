@@ -31,10 +31,10 @@ class FileHandle
 {
 public:
     static FileHandle *instance();
+    ~FileHandle();
     static FileHandle *sharedInstance() { return instance(); }
-    // Before the process ends: cancels the running task and joins the worker (main thread).
-    static void shutdown();
-    // Tests: shutdown(), then destroys the object.
+    // Tests: cancels the running task, joins the worker and destroys the object. At quit the process
+    // objects' root does the same.
     static void resetForTesting();
 
     // The alert tag of the overwrite question.
@@ -61,7 +61,7 @@ public:
     void waitUntilIdle();
 
     // Removes, on a thread of its own, the temporaries that earlier runs left below `documents`
-    // when they were killed mid-write. Joined by shutdown().
+    // when they were killed mid-write. Joined when the engine stops.
     void removeLeftovers(const QString &documents);
 
     // Free bytes of the file system holding the documents folder.
@@ -76,7 +76,6 @@ public:
 
 private:
     FileHandle();
-    ~FileHandle();
     void choose(int action, const QVariant &destination);
     void stopObservingChooser();
     void startWorker();

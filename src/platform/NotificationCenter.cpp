@@ -1,5 +1,6 @@
 #include "platform/NotificationCenter.h"
 
+#include "platform/AppServices.h"
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
@@ -7,14 +8,13 @@
 
 NotificationCenter *NotificationCenter::defaultCenter()
 {
-    // Never destroyed: posts may still arrive while other statics are torn down at exit.
-    static NotificationCenter *center = [] {
-        auto *instance = new NotificationCenter;
-        if (auto *app = QCoreApplication::instance(); app && instance->thread() != app->thread())
-            instance->moveToThread(app->thread());
-        return instance;
-    }();
-    return center;
+    static const AppServices::Spec<NotificationCenter> spec {[] {
+        auto center = std::make_unique<NotificationCenter>();
+        if (auto *app = QCoreApplication::instance(); app && center->thread() != app->thread())
+            center->moveToThread(app->thread());
+        return center;
+    }};
+    return AppServices::obtain(AppServices::Notifications, spec);
 }
 
 void NotificationCenter::addObserver(const QObject *owner, const QString &name, NotificationHandler handler)

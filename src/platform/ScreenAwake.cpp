@@ -1,5 +1,7 @@
 #include "platform/ScreenAwake.h"
 
+#include "platform/AppServices.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 
@@ -13,9 +15,8 @@ constexpr int callTimeoutMs = 2000;
 
 ScreenAwake &ScreenAwake::shared()
 {
-    // Never destroyed: workers may still release while statics are torn down at exit.
-    static ScreenAwake *instance = new ScreenAwake;
-    return *instance;
+    static const AppServices::Spec<ScreenAwake> spec {[] { return std::make_unique<ScreenAwake>(); }};
+    return *AppServices::obtain(AppServices::ScreenAwake, spec);
 }
 
 ScreenAwake::ScreenAwake(const QString &service, const QString &path) : m_service(service), m_path(path) { }

@@ -10,6 +10,7 @@
 #include "platform/ui/GuiAlertPresenter.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WindowHost.h"
+#include "services/CoreServices.h"
 #include "shell/CrashHandler.h"
 #include "shell/IncomingFiles.h"
 #include "shell/MusicRemoteControl.h"
@@ -51,9 +52,8 @@ AppDelegate::AppDelegate(bool tablet) : m_tablet(tablet)
 
     // The settings read the idiom while they are constructed.
     Setting::setTabletIdiom(tablet);
-    // The device link's singleton; it starts no thread, and joins its threads when the application ends.
-    Configuration::defaultConfiguration();
-    Setting::sharedInstance();
+    // The process objects, in their fixed order; the device link starts no thread yet.
+    CoreServices::start();
     Setting::save();
 
     CrashHandler::install();
@@ -191,6 +191,4 @@ void AppDelegate::applicationWillTerminate()
         return;
     m_terminated = true;
     SocialLogin::current()->closeActiveSession();
-    // The transfer worker and its size watcher are joined before the process ends.
-    FileHandle::shutdown();
 }

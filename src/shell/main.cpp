@@ -1,5 +1,6 @@
 #include "AppInfo.h"
 #include "platform/AppPaths.h"
+#include "platform/AppServices.h"
 #include "shell/AppDelegate_iPad.h"
 #include "shell/AppDelegate_iPhone.h"
 #include "shell/LaunchOptions.h"
@@ -82,8 +83,9 @@ int main(int argc, char **argv)
         QTimer::singleShot(options.quitAfterMs, &app, &QCoreApplication::quit);
 
     const int status = app.exec();
-    // Screens go first; the device link joins its threads as the application object ends.
-    // Nothing is saved on the way out.
+    // Screens go first, dropping the results still on their way. Then every worker is joined, the
+    // process objects end in reverse order and the media archives are written; the settings are not.
     delegate.reset();
+    AppServices::shutdown();
     return status;
 }

@@ -78,6 +78,7 @@ TEST_F(LeftoverTest, OnlyTheApplicationsOwnAbandonedTemporariesGo)
     check(false);
 
     FileHandle::instance()->removeLeftovers(docs());
-    FileHandle::shutdown();
+    // Stopping the transfer engine joins the clean-up.
+    FileHandle::resetForTesting();
     check(true);
 }

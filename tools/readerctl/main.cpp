@@ -6,6 +6,7 @@
 #include "device/Configuration.h"
 #include "platform/Alerts.h"
 #include "platform/AppPaths.h"
+#include "platform/AppServices.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -169,6 +170,8 @@ int main(int argc, char **argv)
         app.exec();
         worker.join();
     }
+    // Every worker is joined and the media archives written while the folders still exist.
+    AppServices::shutdown();
     AlertPresenter::setCurrent(nullptr);
     if (status == ExitUsage)
         err << "usage: readerctl [global options] " << found->name << ' ' << found->usage << '\n';

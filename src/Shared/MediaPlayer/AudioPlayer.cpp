@@ -3,6 +3,7 @@
 #include "Shared/HTTP/CredentialCache.h"
 #include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/Setting.h"
+#include "platform/AppServices.h"
 #include "platform/NotificationNames.h"
 
 #include <QDir>
@@ -41,7 +42,6 @@ public:
     }
 };
 
-AudioPlayer *s_player = nullptr;
 PlayerBackendFactory s_backendFactory;
 std::shared_ptr<AudioPlayerLibrary> s_library;
 
@@ -69,14 +69,14 @@ bool writePng(const QImage &image, const QString &path)
 
 AudioPlayer *AudioPlayer::sharedPlayer()
 {
-    if (!s_player) {
+    static const AppServices::Spec<AudioPlayer> spec {[] {
         PlayerBackendFactory backend =
             s_backendFactory ? s_backendFactory : PlayerBackendFactory(createMediaPlayerBackend);
         std::shared_ptr<AudioPlayerLibrary> library =
             s_library ? s_library : std::make_shared<MediaCenterLibrary>();
-        s_player = new AudioPlayer(std::move(backend), std::move(library));
-    }
-    return s_player;
+        return std::unique_ptr<AudioPlayer>(new AudioPlayer(std::move(backend), std::move(library)));
+    }};
+    return AppServices::obtain(AppServices::Player, spec);
 }
 
 void AudioPlayer::setFactoriesForTesting(
@@ -88,8 +88,7 @@ void AudioPlayer::setFactoriesForTesting(
 
 void AudioPlayer::resetForTesting()
 {
-    delete s_player;
-    s_player = nullptr;
+    AppServices::reset(AppServices::Player);
 }
 
 AudioPlayer::AudioPlayer(PlayerBackendFactory backend, std::shared_ptr<AudioPlayerLibrary> library)

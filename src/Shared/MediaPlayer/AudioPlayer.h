@@ -50,6 +50,7 @@ public:
     enum RepeatType { RepeatNone = 0, RepeatAll = 1, RepeatOne = 2 };
 
     static AudioPlayer *sharedPlayer();
+    ~AudioPlayer() override;
     // Tests: what the next sharedPlayer() is built with, and dropping the current one.
     static void setFactoriesForTesting(
         PlayerBackendFactory backend, std::shared_ptr<AudioPlayerLibrary> library);
@@ -109,7 +110,6 @@ signals:
 
 private:
     AudioPlayer(PlayerBackendFactory backend, std::shared_ptr<AudioPlayerLibrary> library);
-    ~AudioPlayer() override;
 
     void startSong();
     void cancelDeferredStart();

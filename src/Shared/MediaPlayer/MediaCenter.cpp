@@ -2,6 +2,7 @@
 
 #include "Shared/HTTP/WebDAVClient.h"
 #include "Shared/Setting/Setting.h"
+#include "platform/AppServices.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationNames.h"
 
@@ -13,9 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-std::mutex g_instanceMutex;
-MediaCenter *g_instance = nullptr;
 
 const QString &listKeyAt(int i)
 {
@@ -44,7 +42,8 @@ QUrl readerUrl(const ServerItem &server)
 
 } // namespace
 
-// Lives on the main thread and writes the archives when the application leaves the foreground.
+// Lives on the main thread and writes the archives when the application leaves the foreground (at quit
+// the process objects' root writes them, after every worker is joined).
 class MediaCenterLifecycle : public QObject
 {
 public:
@@ -61,38 +60,28 @@ public:
                         center->saveAllMetadata();
                 });
         }
-        connect(app, &QCoreApplication::aboutToQuit, this, [] { MediaCenter::shutdown(); });
     }
+};
+
+const AppServices::Spec<MediaCenter> MediaCenter::serviceSpec {
+    .create = [] { return std::unique_ptr<MediaCenter>(new MediaCenter()); },
+    .stop = [](MediaCenter &center) { center.stopWorkers(); },
+    .save = [](MediaCenter &center) { center.saveAllMetadata(); },
 };
 
 MediaCenter *MediaCenter::defaultCenter()
 {
-    std::lock_guard lock(g_instanceMutex);
-    if (!g_instance)
-        g_instance = new MediaCenter();
-    return g_instance;
+    return AppServices::obtain(AppServices::MediaLibrary, serviceSpec);
 }
 
 void MediaCenter::resetForTesting()
 {
-    MediaCenter *center = nullptr;
-    {
-        std::lock_guard lock(g_instanceMutex);
-        std::swap(center, g_instance);
-    }
-    if (!center)
-        return;
-    center->stopWorkers();
-    delete center;
+    AppServices::reset(AppServices::MediaLibrary);
 }
 
 void MediaCenter::shutdown()
 {
-    MediaCenter *center = nullptr;
-    {
-        std::lock_guard lock(g_instanceMutex);
-        center = g_instance;
-    }
+    MediaCenter *center = AppServices::existing<MediaCenter>(AppServices::MediaLibrary);
     if (!center)
         return;
     center->stopWorkers();

@@ -4,6 +4,7 @@
 #include "Shared/MediaPlayer/MediaMetadata.h"
 #include "Shared/Setting/FileItem.h"
 #include "Shared/Setting/ServerItem.h"
+#include "platform/AppServices.h"
 
 #include <QHash>
 #include <QList>
@@ -31,8 +32,9 @@ public:
     static inline const QString pictureKey = QStringLiteral("METADATA_KEY_PICTURE");
 
     // Created on first use: loads every "*.mdb" archive of the media metadata folder and writes
-    // them all when the application becomes inactive or quits.
+    // them all when the application becomes inactive, and at quit once every worker is joined.
     static MediaCenter *defaultCenter();
+    ~MediaCenter();
     // Tests: stops the workers and destroys the object (archives are not written).
     static void resetForTesting();
     // Stops the workers (joined), then writes every archive. Called before the process ends.
@@ -87,8 +89,8 @@ public:
     QHash<QString, MediaServerMap> mediaItemPool() const;
 
 private:
+    static const AppServices::Spec<MediaCenter> serviceSpec;
     MediaCenter();
-    ~MediaCenter();
     void loadArchives();
     void rebuildIndexLocked(const QString &key);
     void writeArchive(const QString &key);

@@ -2,6 +2,7 @@
 
 #include "Shared/HTTP/CredentialCache.h"
 #include "Shared/Setting/Setting.h"
+#include "platform/AppServices.h"
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
@@ -137,13 +138,11 @@ std::optional<QByteArray> fetch(const QUrl &url, const std::function<bool()> &ca
 
 SubtitleEngine *SubtitleEngine::engine()
 {
-    static SubtitleEngine *instance = [] {
-        static SubtitleEngine engine;
-        // A load still running at quit is stopped while the application object exists.
-        qAddPostRoutine([] { SubtitleEngine::engine()->stop(); });
-        return &engine;
-    }();
-    return instance;
+    static const AppServices::Spec<SubtitleEngine> spec {
+        .create = [] { return std::make_unique<SubtitleEngine>(); },
+        .stop = [](SubtitleEngine &engine) { engine.stop(); },
+    };
+    return AppServices::obtain(AppServices::Subtitles, spec);
 }
 
 SubtitleEngine::SubtitleEngine()

@@ -1,5 +1,6 @@
 #include "Shared/Setting/ActionSheetBuilder.h"
 
+#include "platform/AppServices.h"
 #include "platform/Localization.h"
 
 #include <memory>
@@ -7,14 +8,16 @@
 namespace {
 ActionSheetBuilder *s_builder = nullptr;
 ActionSheetPresenter *s_presenter = nullptr;
-// The shared builder lives for the process; a builder made by hand (tests) replaces nothing.
-std::unique_ptr<ActionSheetBuilder> s_owned;
 } // namespace
 
 ActionSheetBuilder *ActionSheetBuilder::builder()
 {
+    // The shared builder belongs to the process objects; a builder made by hand (tests) stands in
+    // for it while it lives.
+    static const AppServices::Spec<ActionSheetBuilder> spec {
+        [] { return std::make_unique<ActionSheetBuilder>(); }};
     if (!s_builder)
-        s_owned = std::make_unique<ActionSheetBuilder>();
+        AppServices::obtain(AppServices::ActionSheets, spec);
     return s_builder;
 }
 

@@ -3,6 +3,7 @@
 #include "AppInfo.h"
 #include "Shared/Setting/SettingInternal.h"
 #include "platform/AppPaths.h"
+#include "platform/AppServices.h"
 #include "platform/Clock.h"
 #include "platform/CredentialStore.h"
 #include "platform/SystemInfo.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-std::atomic<Setting *> g_instance {nullptr};
 std::atomic<bool> g_tabletIdiom {true};
 
 std::mutex g_versionMutex;
@@ -152,25 +152,27 @@ void storeNetworkPasswords(const QMap<QString, QString> &networks)
 
 Setting *Setting::sharedInstance()
 {
-    if (Setting *existing = g_instance.load())
-        return existing;
-    auto *setting = new Setting();
-    // Published before loading so that the load rules' clearCache can save.
-    g_instance.store(setting);
-    if (auto archive = readCborFile(setting->settingPath + QLatin1Char('/') + kArchiveName);
-        archive && archive->isMap())
-        setting->loadFromArchive(*archive);
-    return setting;
+    static const AppServices::Spec<Setting> spec {
+        .create = [] { return std::unique_ptr<Setting>(new Setting()); },
+        // Loaded once reachable, so that the load rules' clearCache can save.
+        .published =
+            [](Setting &setting) {
+                if (auto archive = readCborFile(setting.settingPath + QLatin1Char('/') + kArchiveName);
+                    archive && archive->isMap())
+                    setting.loadFromArchive(*archive);
+            },
+    };
+    return AppServices::obtain(AppServices::Settings, spec);
 }
 
 Setting *Setting::existingInstance()
 {
-    return g_instance.load();
+    return AppServices::existing<Setting>(AppServices::Settings);
 }
 
 void Setting::resetForTesting()
 {
-    std::unique_ptr<Setting> old(g_instance.exchange(nullptr));
+    AppServices::reset(AppServices::Settings);
 }
 
 Setting::Setting()
@@ -300,7 +302,7 @@ void Setting::writeArchive()
 
 void Setting::save()
 {
-    Setting *setting = g_instance.load();
+    Setting *setting = existingInstance();
     if (!setting)
         return;
     setting->writeArchive();
