@@ -94,9 +94,7 @@ int main(int argc, char **argv)
             probe.sortedMs, entries, probe.sawBatch ? 1 : 0);
         fflush(stdout);
     }
-    // The listings queued their photos for metadata: stop that worker before the folders go.
-    NewFileExplorerView::waitForWorkers();
-    MediaCenter::resetForTesting();
+    // The listings queued their photos for metadata: the reader's end joins that worker too.
     reader.reset();
     return status;
 }

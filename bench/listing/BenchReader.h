@@ -2,6 +2,7 @@
 
 #include "Shared/Setting/Setting.h"
 #include "platform/AppPaths.h"
+#include "platform/AppServices.h"
 #include "platform/CredentialStore.h"
 
 #include <QString>
@@ -26,7 +27,8 @@ public:
     }
     ~BenchReader()
     {
-        Setting::resetForTesting();
+        // Every worker is joined and the process objects end before the store goes.
+        AppServices::resetForTesting();
         CredentialStore::setCurrent(nullptr);
     }
     BenchReader(const BenchReader &) = delete;

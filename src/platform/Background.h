@@ -39,7 +39,8 @@ void run(QObject *context, Work work, Done done)
             *outcome = detail::guarded([&] { work(); });
         else
             detail::guarded([&] { outcome->emplace(work()); });
-        detail::toMain([guard, deliverable, outcome] {
+        // The worker keeps no reference to `done`: the main thread holds the last one.
+        detail::toMain([guard, deliverable = std::move(deliverable), outcome] {
             if (guard)
                 (*deliverable)(std::move(*outcome));
         });

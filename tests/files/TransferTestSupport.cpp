@@ -35,8 +35,8 @@ void TransferTest::SetUp()
 
 void TransferTest::TearDown()
 {
-    FileHandle::resetForTesting();
-    MediaCenter::resetForTesting();
+    // The transfer worker ends while the doubles it may still call are installed.
+    m_services.reset();
     ReaderLink::setServerCopyTimeout(ReaderLink::defaultServerCopyTimeout);
     m_observer.reset();
     SystemInfo::setCurrent(nullptr);

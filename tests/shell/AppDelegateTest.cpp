@@ -108,7 +108,7 @@ TEST_F(AppDelegateTest, BothIdiomsBuildTheNavigationRootAroundTheHomeScreen)
         EXPECT_EQ(delegate->supportedInterfaceOrientationsForWindow(delegate->window()),
             Setting::sharedInstance()->supportedOrientation);
         delegate.reset();
-        Setting::resetForTesting();
+        m_services->restart();
     }
 }
 

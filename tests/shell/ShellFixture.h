@@ -3,36 +3,32 @@
 #include "Shared/Setting/Setting.h"
 #include "platform/AppPaths.h"
 #include "shell/RemoteControlTarget.h"
+#include "support/ScopedServices.h"
 
 #include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
-// A fresh documents folder and private temporary folder, with the settings object built on them.
+// A fresh documents folder and private temporary folder, with the process objects built on them.
 class ShellFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_root.isValid());
-        m_docs = m_root.filePath(QStringLiteral("Documents"));
+        m_services.emplace(m_root.path());
+        m_docs = m_services->documents();
         QDir().mkpath(m_docs);
-        AppPaths::setDocumentsOverride(m_docs);
-        AppPaths::setTemporaryOverride(m_root.filePath(QStringLiteral("tmp")));
-        Setting::resetForTesting();
     }
-    void TearDown() override
-    {
-        Setting::resetForTesting();
-        AppPaths::setDocumentsOverride({});
-        AppPaths::setTemporaryOverride({});
-    }
+    void TearDown() override { m_services.reset(); }
 
     QString docs() const { return m_docs; }
     QString outside(const QString &name) const { return m_root.filePath(name); }
 
     QTemporaryDir m_root;
+    std::optional<ScopedServices> m_services;
     QString m_docs;
 };
 

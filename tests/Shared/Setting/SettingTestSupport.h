@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/CredentialStore.h"
 #include "platform/SystemInfo.h"
+#include "support/ScopedServices.h"
 #include "support/TestSupport.h"
 
 #include <QCborMap>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 class FixedClock : public Clock
 {
@@ -51,26 +53,20 @@ protected:
         docs = QDir::cleanPath(m_root.path()) + QStringLiteral("/Documents");
         temp = QDir::cleanPath(m_root.path()) + QStringLiteral("/tmp");
         settings = docs + QStringLiteral("/.Settings");
-        AppPaths::setDocumentsOverride(docs);
-        AppPaths::setTemporaryOverride(temp);
         Clock::setCurrent(&clock);
         SystemInfo::setCurrent(&info);
-        CredentialStore::setCurrent(&store);
         Setting::setBundleVersionOverride(QStringLiteral("4.5"));
         Setting::setTabletIdiom(true);
-        Setting::resetForTesting();
+        services.emplace(m_root.path(), &store);
     }
 
     void TearDown() override
     {
-        Setting::resetForTesting();
+        services.reset();
         Setting::setBundleVersionOverride({});
         Setting::setTabletIdiom(true);
-        CredentialStore::setCurrent(nullptr);
         SystemInfo::setCurrent(nullptr);
         Clock::setCurrent(nullptr);
-        AppPaths::setTemporaryOverride({});
-        AppPaths::setDocumentsOverride({});
     }
 
     QString archivePath() const { return settings + QStringLiteral("/.settings"); }
@@ -100,4 +96,5 @@ protected:
     FixedClock clock;
     FakeSystemInfo info;
     CountingCredentialStore store;
+    std::optional<ScopedServices> services;
 };

@@ -4,23 +4,32 @@
 #include "files/FileHandle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RecordingAlertPresenter.h"
+#include "support/ScopedServices.h"
 
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 class FileTransferViewTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_alerts.install(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        m_services.emplace(m_root.path());
+        m_alerts.install();
+    }
     void TearDown() override
     {
-        FileHandle::resetForTesting();
+        m_services.reset();
         AlertPresenter::setCurrent(nullptr);
-        Setting::sharedInstance()->transferredProgress = 0.0f;
     }
 
     RecordingAlertPresenter m_alerts;
+    QTemporaryDir m_root;
+    std::optional<ScopedServices> m_services;
 };
 
 TEST_F(FileTransferViewTest, BarFollowsThePublishedProgressAcrossTheWidth)

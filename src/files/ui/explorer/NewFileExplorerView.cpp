@@ -10,6 +10,7 @@
 #include "files/ui/explorer/ExplorerRules.h"
 #include "files/ui/explorer/FileExplorerModel.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
+#include "platform/Background.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
@@ -73,9 +74,6 @@ QString lastComponent(const QString &name)
     const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? name : name.mid(slash + 1);
 }
-
-std::mutex workerMutex;
-int runningWorkers = 0;
 
 // The reader's secured-USB status at its root; the record is changed on the main thread.
 void checkSecuredUSB(const QString &ip, const std::function<int()> &query)
@@ -251,50 +249,14 @@ void NewFileExplorerView::reload()
         relay = std::make_shared<BatchRelay>(this);
         request.delegate = relay.get();
     }
-    QPointer<NewFileExplorerView> guard(this);
-    startWorker([request, guard, relay] {
-        ListingOutcome outcome;
-        bool finished = false;
-        try {
-            outcome = runListing(request);
-            finished = true;
-        } catch (...) { }
-        runOnMain([guard, outcome, finished, relay] {
-            Q_UNUSED(relay);
-            if (!guard)
-                return;
-            guard->m_loading = false;
-            if (finished && !outcome.unchanged)
-                guard->applyListing(outcome.list);
+    // The relay stays alive on the main thread until the batches queued before the result have run.
+    Background::run(
+        this, [request, relay] { return runListing(request); },
+        [this, relay](std::optional<ListingOutcome> outcome) {
+            m_loading = false;
+            if (outcome && !outcome->unchanged)
+                applyListing(outcome->list);
         });
-    });
-}
-
-void NewFileExplorerView::startWorker(std::function<void()> work)
-{
-    {
-        std::lock_guard lock(workerMutex);
-        ++runningWorkers;
-    }
-    std::thread([work = std::move(work)] {
-        work();
-        std::lock_guard lock(workerMutex);
-        --runningWorkers;
-    }).detach();
-}
-
-void NewFileExplorerView::waitForWorkers()
-{
-    // The event loop keeps turning: a delete worker waits for the main thread before it ends.
-    for (;;) {
-        {
-            std::lock_guard lock(workerMutex);
-            if (runningWorkers == 0)
-                return;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
 }
 
 void NewFileExplorerView::applyListing(const FileItemList &list)

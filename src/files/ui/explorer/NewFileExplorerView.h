@@ -79,11 +79,6 @@ public:
     void didSelectActionItem(const ActionItemPtr &item, int index) override;
 
     static bool filenameIsValid(const QString &name);
-    // Runs the event loop until every listing, folder-creation and delete worker has ended
-    // (shutdown and tests).
-    static void waitForWorkers();
-    // Starts `work` on its own thread, counted for waitForWorkers().
-    static void startWorker(std::function<void()> work);
     void openIncomingURL(const QUrl &fileUrl);
     void fileOpenIn(const QUrl &fileUrl);
 

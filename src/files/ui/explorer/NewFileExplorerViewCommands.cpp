@@ -12,6 +12,7 @@
 #include "files/ui/explorer/NewFileExplorerVC.h"
 #include "files/ui/explorer/NewFileExplorerView.h"
 #include "platform/Alerts.h"
+#include "platform/Background.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationNames.h"
@@ -275,22 +276,18 @@ void NewFileExplorerView::createFolderFromInput(const QString &text)
     folder->filetype = FileTypeFolder;
     folder->date = QDateTime::currentDateTime();
     const QUrl target = fullUrl(folder);
-    QPointer<NewFileExplorerView> guard(this);
-    startWorker([target, folder, guard] {
-        bool created = false;
-        if (target.isLocalFile()) {
-            created = QDir().mkpath(target.toLocalFile());
-        } else {
+    Background::run(
+        this,
+        [target] {
+            if (target.isLocalFile())
+                return QDir().mkpath(target.toLocalFile());
             WebDAVClient client;
-            created = client.createDirectory(target);
-        }
-        if (!created)
-            return;
-        runOnMain([guard, folder] {
-            if (guard)
-                guard->updateInsertedStateForFileItem(folder);
+            return client.createDirectory(target);
+        },
+        [this, folder](std::optional<bool> created) {
+            if (created.value_or(false))
+                updateInsertedStateForFileItem(folder);
         });
-    });
 }
 
 void NewFileExplorerView::updateInsertedStateForFileItem(const FileItemPtr &item)
@@ -349,26 +346,26 @@ void NewFileExplorerView::confimDelete(QObject *anchor)
     Q_UNUSED(anchor);
     const FileItemList entries = selectedEntries();
     const QList<QUrl> urls = selectedUrls();
-    QPointer<NewFileExplorerView> guard(this);
-    startWorker([entries, urls, guard] {
-        FileItemList deleted;
-        QList<QUrl> deletedUrls;
-        WebDAVClient client;
-        for (qsizetype i = 0; i < urls.size(); ++i) {
-            if (!client.deleteItem(urls.at(i)))
-                break;
-            deleted << entries.at(i);
-            deletedUrls << urls.at(i);
-        }
-        if (!deletedUrls.isEmpty())
-            MediaCenter::defaultCenter()->removeMetadataAtPath(deletedUrls);
-        runOnMain(
-            [guard, deleted] {
-                if (guard)
-                    guard->updateDeleteState(deleted);
-            },
-            true);
-    });
+    Background::run(
+        this,
+        [entries, urls] {
+            FileItemList deleted;
+            QList<QUrl> deletedUrls;
+            WebDAVClient client;
+            for (qsizetype i = 0; i < urls.size(); ++i) {
+                if (!client.deleteItem(urls.at(i)))
+                    break;
+                deleted << entries.at(i);
+                deletedUrls << urls.at(i);
+            }
+            if (!deletedUrls.isEmpty())
+                MediaCenter::defaultCenter()->removeMetadataAtPath(deletedUrls);
+            return deleted;
+        },
+        [this](std::optional<FileItemList> deleted) {
+            if (deleted)
+                updateDeleteState(*deleted);
+        });
     Setting::postNotificationOnMainThread(Notifications::EditingFinished);
 }
 

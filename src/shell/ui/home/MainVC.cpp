@@ -7,6 +7,7 @@
 #include "files/FileHandle.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
 #include "platform/Alerts.h"
+#include "platform/Background.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
@@ -38,8 +39,6 @@ MainVC::MainVC(QWidget *parent) : ViewController(parent) { }
 MainVC::~MainVC()
 {
     NotificationCenter::defaultCenter()->removeObserver(this);
-    if (m_firmwareThread)
-        m_firmwareThread->wait();
 }
 
 void MainVC::setFreeSpaceForTesting(std::optional<qint64> bytes)
@@ -149,22 +148,20 @@ void MainVC::checkFirmware()
     m_needUpgrade = false;
     const ServerItemPtr server = Setting::sharedInstance()->serverItem();
     const int apiLevel = server ? server->apiLevel : 1;
-    QPointer<MainVC> self(this);
-    m_firmwareThread = QThread::create([self, apiLevel] {
-        Configuration *configuration = Configuration::defaultConfiguration();
-        const std::optional<QString> version = configuration->getFirmwareVersion();
-        const int battery = configuration->getBattery();
-        const bool offer = shouldOfferFirmwareUpgrade(battery, apiLevel, version);
-        runOnMain([self, offer] {
-            if (!self)
-                return;
+    Background::run(
+        this,
+        [apiLevel] {
+            Configuration *configuration = Configuration::defaultConfiguration();
+            const std::optional<QString> version = configuration->getFirmwareVersion();
+            const int battery = configuration->getBattery();
+            return shouldOfferFirmwareUpgrade(battery, apiLevel, version);
+        },
+        [this](std::optional<bool> checked) {
+            const bool offer = checked.value_or(false);
             if (offer)
-                self->showFirmwareOffer();
-            emit self->firmwareChecked(offer);
+                showFirmwareOffer();
+            emit firmwareChecked(offer);
         });
-    });
-    connect(m_firmwareThread, &QThread::finished, m_firmwareThread, &QObject::deleteLater);
-    m_firmwareThread->start();
 }
 
 void MainVC::showFirmwareOffer()

@@ -4,7 +4,6 @@
 #include "platform/ui/ViewController.h"
 
 #include <QPointer>
-#include <QThread>
 #include <QUrl>
 #include <optional>
 
@@ -62,5 +61,4 @@ private:
 
     MainView *m_mainView = nullptr;
     bool m_needUpgrade = false;
-    QPointer<QThread> m_firmwareThread;
 };

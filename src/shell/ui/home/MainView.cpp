@@ -8,6 +8,7 @@
 #include "files/ui/cells/FileCVC.h"
 #include "files/ui/explorer/ExplorerRules.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
+#include "platform/Background.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationNames.h"
@@ -135,10 +136,8 @@ MainView::MainView(QWidget *parent) : QWidget(parent)
 
 MainView::~MainView()
 {
+    // A reload still running ends on its own (joined at quit); its results for this view are dropped.
     NotificationCenter::defaultCenter()->removeObserver(this);
-    // The reload is bounded by the listing's wait; its results for this view are dropped.
-    if (m_loadThread)
-        m_loadThread->wait();
 }
 
 void MainView::watchDrags(QWidget *widget)
@@ -213,36 +212,45 @@ void MainView::startLoadThread()
     const QString readerName = server ? server->name : QString();
     QPointer<MainView> self(this);
 
-    m_loadThread = QThread::create([=] {
-        FileItemList items;
-        recursivePath(documents, items, false, LocalListingVariant::Home);
-        if (!showHidden) {
-            items.removeIf([](const FileItemPtr &item) { return item->name.startsWith(QLatin1Char('.')); });
-        }
-        std::stable_sort(items.begin(), items.end(),
-            [sortType](const FileItemPtr &a, const FileItemPtr &b) { return a->compare(*b, sortType) < 0; });
-        runOnMain([self, items] {
-            if (self)
-                self->applyOfflineItems(items);
-        });
-
+    struct ReaderRoot
+    {
         bool listed = false;
         QList<StorageInfoPtr> found;
-        if (!title.isEmpty() && !readerName.isEmpty()) {
-            WebDAVClient client;
-            FileItemList root;
-            const QUrl rootUrl = readerRootUrl(readerName);
-            listed = client.listDir(rootUrl, root);
-            if (listed)
-                found = StorageRules::storagesFromRoot(root, rootUrl);
-        }
-        runOnMain([self, listed, readerName, found] {
-            if (self)
-                self->applyReaderRoot(listed, readerName, found);
+    };
+    Background::run(
+        this,
+        [documents, showHidden, sortType, self, title, readerName] {
+            FileItemList items;
+            recursivePath(documents, items, false, LocalListingVariant::Home);
+            if (!showHidden) {
+                items.removeIf(
+                    [](const FileItemPtr &item) { return item->name.startsWith(QLatin1Char('.')); });
+            }
+            std::stable_sort(
+                items.begin(), items.end(), [sortType](const FileItemPtr &a, const FileItemPtr &b) {
+                    return a->compare(*b, sortType) < 0;
+                });
+            runOnMain([self, items] {
+                if (self)
+                    self->applyOfflineItems(items);
+            });
+
+            ReaderRoot reader;
+            if (!title.isEmpty() && !readerName.isEmpty()) {
+                WebDAVClient client;
+                FileItemList root;
+                const QUrl rootUrl = readerRootUrl(readerName);
+                reader.listed = client.listDir(rootUrl, root);
+                if (reader.listed)
+                    reader.found = StorageRules::storagesFromRoot(root, rootUrl);
+            }
+            return reader;
+        },
+        [this, readerName](std::optional<ReaderRoot> reader) {
+            // A reload that failed leaves the reader's volumes unavailable, as a failed listing does.
+            const ReaderRoot root = reader.value_or(ReaderRoot {});
+            applyReaderRoot(root.listed, readerName, root.found);
         });
-    });
-    connect(m_loadThread, &QThread::finished, m_loadThread, &QObject::deleteLater);
-    m_loadThread->start();
 }
 
 void MainView::applyOfflineItems(const FileItemList &items)

@@ -5,7 +5,6 @@
 #include "platform/NotificationCenter.h"
 
 #include <QPointer>
-#include <QThread>
 #include <QWidget>
 #include <functional>
 
@@ -99,7 +98,6 @@ private:
     StorageInfoPtr m_zkwInfo;
     bool m_loading = false;
     bool m_foundDevice = false;
-    QPointer<QThread> m_loadThread;
     std::function<void()> m_search;
     // Drag tracking on the grid.
     bool m_pressed = false;

@@ -89,10 +89,7 @@ void ScriptedLoginPrompt::askForPassword(const Request &request, LoginPrompt::An
 void HttpTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
-    AppPaths::setDocumentsOverride(m_dir.path() + QStringLiteral("/Documents"));
-    AppPaths::setTemporaryOverride(m_dir.path() + QStringLiteral("/tmp"));
-    CredentialStore::setCurrent(&m_store);
-    Setting::resetForTesting();
+    m_services.emplace(m_dir.path(), &m_store);
     Setting::sharedInstance();
     CredentialCache::clear();
     NetworkLimits::reset();
@@ -104,10 +101,7 @@ void HttpTest::TearDown()
     LoginPrompt::setCurrent(nullptr);
     NetworkLimits::reset();
     CredentialCache::clear();
-    Setting::resetForTesting();
-    CredentialStore::setCurrent(nullptr);
-    AppPaths::setTemporaryOverride({});
-    AppPaths::setDocumentsOverride({});
+    m_services.reset();
 }
 
 ServerItemPtr HttpTest::useReader(const QString &baseUrl)

@@ -6,6 +6,7 @@
 #include "Shared/HTTP/LoginPrompt.h"
 #include "Shared/Setting/ServerItem.h"
 #include "platform/CredentialStore.h"
+#include "support/ScopedServices.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <queue>
 
 namespace HttpTestSupport {
@@ -68,5 +70,6 @@ protected:
 
     QTemporaryDir m_dir;
     MemoryCredentialStore m_store;
+    std::optional<ScopedServices> m_services;
     ScriptedLoginPrompt m_prompt;
 };

@@ -77,7 +77,6 @@ void LibraryTest::SetUp()
 {
     HttpTest::SetUp();
     AppPaths::prepareTemporaryFolder();
-    MediaCenter::resetForTesting();
     NotificationCenter::defaultCenter()->addObserver(
         &m_owner, QStringLiteral("MediaCachedNotification"), [this](const QVariant &object) {
             std::lock_guard lock(m_mutex);
@@ -92,8 +91,7 @@ void LibraryTest::SetUp()
 
 void LibraryTest::TearDown()
 {
-    MediaCenter::resetForTesting();
-    NotificationCenter::defaultCenter()->removeObserver(&m_owner);
+    // The scan and download workers end with the process objects, and the observers with the centre.
     HttpTest::TearDown();
 }
 

@@ -123,17 +123,14 @@ TEST_F(PlaybackStreamTest, TagsReachTheLibraryArchiveAtOnce)
     AudioPlayer::resetForTesting();
     AudioPlayer::setFactoriesForTesting(createMediaPlayerBackend, nullptr);
     player = AudioPlayer::sharedPlayer();
-    if (!playUntilTagged(url, url) || player->player()->status() == PlayerBackend::Status::Failed) {
-        MediaCenter::resetForTesting();
+    if (!playUntilTagged(url, url) || player->player()->status() == PlayerBackend::Status::Failed)
         GTEST_SKIP() << "Qt Multimedia cannot play here (no usable backend or audio sink)";
-    }
     EXPECT_EQ(player->metadata(), MediaCenter::defaultCenter()->metadataForURL(url));
     AudioPlayer::resetForTesting();
 
     // Read back from the archive alone.
     MediaCenter::resetForTesting();
     const MediaMetadataPtr record = MediaCenter::defaultCenter()->metadataForURL(url);
-    MediaCenter::resetForTesting();
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(record->updated());
     EXPECT_EQ(record->title(), QStringLiteral("Archived Tone"));

@@ -6,6 +6,7 @@
 #include "platform/AppPaths.h"
 #include "platform/CredentialStore.h"
 #include "platform/NotificationCenter.h"
+#include "support/ScopedServices.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 #include <stdexcept>
 
 // A platform player that does what it is told and records it.
@@ -125,11 +127,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_root.isValid());
-        docs = QDir::cleanPath(m_root.path()) + QStringLiteral("/Documents");
-        AppPaths::setDocumentsOverride(docs);
-        AppPaths::setTemporaryOverride(QDir::cleanPath(m_root.path()) + QStringLiteral("/tmp"));
-        CredentialStore::setCurrent(&m_store);
-        Setting::resetForTesting();
+        m_services.emplace(m_root.path(), &m_store);
+        docs = m_services->documents();
         library = std::make_shared<FakeLibrary>();
         AudioPlayer::setFactoriesForTesting(
             [this] {
@@ -138,19 +137,14 @@ protected:
                 return fake;
             },
             library);
-        AudioPlayer::resetForTesting();
         player = AudioPlayer::sharedPlayer();
     }
 
     void TearDown() override
     {
-        AudioPlayer::resetForTesting();
+        m_services.reset();
         AudioPlayer::setFactoriesForTesting({}, {});
         CredentialCache::clear();
-        Setting::resetForTesting();
-        CredentialStore::setCurrent(nullptr);
-        AppPaths::setTemporaryOverride({});
-        AppPaths::setDocumentsOverride({});
     }
 
     // Local songs inside the documents folder: "song0.mp3" ...
@@ -179,6 +173,7 @@ protected:
 
     QTemporaryDir m_root;
     MemoryCredentialStore m_store;
+    std::optional<ScopedServices> m_services;
     QString docs;
     std::shared_ptr<FakeLibrary> library;
     FakeBackend *backend = nullptr;

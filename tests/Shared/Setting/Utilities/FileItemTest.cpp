@@ -3,6 +3,7 @@
 #include "Shared/Setting/StorageInfo.h"
 #include "platform/AppPaths.h"
 #include "platform/CredentialStore.h"
+#include "support/ScopedServices.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -127,10 +128,7 @@ TEST(FileItem, CompareReadsTheCurrentSortCodeAtEveryCall)
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     MemoryCredentialStore store;
-    CredentialStore::setCurrent(&store);
-    AppPaths::setDocumentsOverride(root.filePath(QStringLiteral("Documents")));
-    AppPaths::setTemporaryOverride(root.filePath(QStringLiteral("tmp")));
-    Setting::resetForTesting();
+    const ScopedServices services(root.path(), &store);
 
     const FileItem folder = entry("zeta", true, 1);
     const FileItem file = entry("alpha", false, 2);
@@ -142,11 +140,6 @@ TEST(FileItem, CompareReadsTheCurrentSortCodeAtEveryCall)
     EXPECT_EQ(folder.compare(file), 1);
     setting->fileSortType = 1000;
     EXPECT_EQ(folder.compare(file), 0);
-
-    Setting::resetForTesting();
-    AppPaths::setTemporaryOverride(QString());
-    AppPaths::setDocumentsOverride(QString());
-    CredentialStore::setCurrent(nullptr);
 }
 
 class LocalListing : public ::testing::Test

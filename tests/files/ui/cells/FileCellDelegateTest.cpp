@@ -4,6 +4,7 @@
 #include "platform/AppPaths.h"
 #include "platform/CredentialStore.h"
 #include "platform/NotificationCenter.h"
+#include "support/ScopedServices.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -184,20 +186,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(root.isValid());
-        CredentialStore::setCurrent(&store);
-        AppPaths::setDocumentsOverride(root.path() + QStringLiteral("/Documents"));
-        AppPaths::setTemporaryOverride(root.path() + QStringLiteral("/tmp"));
-        Setting::resetForTesting();
+        services.emplace(root.path(), &store);
     }
-    void TearDown() override
-    {
-        Setting::resetForTesting();
-        CredentialStore::setCurrent(nullptr);
-        AppPaths::setTemporaryOverride({});
-        AppPaths::setDocumentsOverride({});
-    }
+    void TearDown() override { services.reset(); }
     QTemporaryDir root;
     MemoryCredentialStore store;
+    std::optional<ScopedServices> services;
 };
 
 // A thumbnail that the media cache writes after a cell was first drawn shows once it is announced.

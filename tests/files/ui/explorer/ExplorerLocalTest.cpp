@@ -38,10 +38,8 @@ protected:
     void TearDown() override
     {
         m_host.reset();
-        NewFileExplorerView::waitForWorkers();
-        // The listings queued media for their metadata: stop that worker before the settings go.
-        MediaCenter::resetForTesting();
-        AudioPlayer::resetForTesting();
+        // The explorer's workers end while the doubles they may still call are installed.
+        m_services.reset();
         ExplorerCallPoints::reset();
         ActionSheetBuilder::setPresenter(nullptr);
         AlertPresenter::setCurrent(nullptr);

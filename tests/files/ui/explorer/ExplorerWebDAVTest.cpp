@@ -60,10 +60,7 @@ protected:
     void TearDown() override
     {
         m_view.reset();
-        NewFileExplorerView::waitForWorkers();
-        // The listings queued media for their metadata: stop that worker before the settings go.
-        MediaCenter::resetForTesting();
-        AudioPlayer::resetForTesting();
+        m_services.reset();
         ActionSheetBuilder::setPresenter(nullptr);
         HttpTest::TearDown();
     }

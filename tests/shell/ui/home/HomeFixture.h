@@ -26,9 +26,7 @@ protected:
     void TearDown() override
     {
         HomeCallPoints::reset();
-        // The media scan a detection starts must end before the settings it reads go.
-        MediaCenter::resetForTesting();
-        AudioPlayer::resetForTesting();
+        // The media scan a detection starts ends with the process objects, before the settings go.
         ShellFixture::TearDown();
         Setting::setTabletIdiom(true);
         CredentialStore::setCurrent(nullptr);
