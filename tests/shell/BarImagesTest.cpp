@@ -87,9 +87,6 @@ protected:
     void TearDown() override
     {
         m_delegate.reset();
-        NewFileExplorerView::waitForWorkers();
-        MediaCenter::resetForTesting();
-        AudioPlayer::resetForTesting();
         ShellFixture::TearDown();
     }
 
