@@ -482,8 +482,9 @@ bool FileHandle::transfer(const QUrl &item, const QUrl &destDir, const FileTaskP
     if (item.scheme() == destDir.scheme() && sameHost(item, destDir)) {
         const int total = qMax(task->totalItems.load(), 1);
         publish(float(task->transferredItems) / float(total));
+    } else {
+        post(inProgressName);
     }
-    post(inProgressName);
     if (task->action == FileTaskActionMove) {
         QString path = item.path();
         while (path.endsWith(QLatin1Char('/')))

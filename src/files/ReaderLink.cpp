@@ -168,7 +168,8 @@ bool ReaderLink::copyMove(const QByteArray &verb, const QUrl &from, const QUrl &
     const std::chrono::milliseconds bound = serverCopyTimeout();
     connection->setStallLimit(bound);
     connection->waitForFinished(bound);
-    if (connection->succeeded())
+    // A multistatus answer to COPY or MOVE lists the members that failed: it is no success.
+    if (connection->succeeded() && connection->responseStatusCode() != 207)
         return true;
     m_outcomeUnknown = !connection->finished();
     noteFailure(*connection);

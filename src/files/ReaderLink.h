@@ -38,8 +38,9 @@ public:
     bool list(const QUrl &folder, FileItemList &children, qsizetype *dropped = nullptr);
     // DELETE; a 404 counts as done.
     bool remove(const QUrl &item);
-    // COPY or MOVE within one reader; true on a 2xx status. When no status came (the bound passed,
-    // the run was cancelled, the connection broke) the outcome is unknown: see outcomeUnknown().
+    // COPY or MOVE within one reader; true on a 2xx status other than 207 (some members failed). When no
+    // status came (the bound passed, the run was cancelled, the connection broke) the outcome is unknown: see
+    // outcomeUnknown().
     bool copyMove(const QByteArray &verb, const QUrl &from, const QUrl &to, bool overwrite);
     // MKCOL; 201, and 405 on an existing folder, count as success.
     bool makeFolder(const QUrl &folder);

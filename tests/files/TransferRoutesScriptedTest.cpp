@@ -181,6 +181,11 @@ TEST_F(ScriptedRouteTest, FailedOverwriteKeepsTheOldTargetAndTheSource)
             "the reader answered with status 503"},
         {"COPY refused", WithinReader, "COPY", "/src/a.bin", {ScriptedServer::response(403, "no")},
             "the reader answered with status 403"},
+        {"COPY done only in part", WithinReader, "COPY", "/src/a.bin",
+            {ScriptedServer::response(207,
+                R"(<?xml version="1.0"?><D:multistatus xmlns:D="DAV:"><D:response><D:href>/src/a.bin</D:href>)"
+                "<D:status>HTTP/1.1 423 Locked</D:status></D:response></D:multistatus>")},
+            "the reader answered with status 207"},
         // The reader accepted the upload, but what it holds afterwards is not the file.
         {"uploaded size differs", Upload, "PROPFIND", "/dest/a.bin",
             {ScriptedServer::response(207,
