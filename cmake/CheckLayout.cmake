@@ -20,10 +20,7 @@ set(gui_subsystems files media admin)
 # Folders below src/<subsystem>/ui/ that hold shared widgets rather than a screen.
 set(shared_folders cells)
 # Hand-overs that still go straight to another screen until the router carries them.
-set(pending
-    "shell/ui/home/MainVC.cpp|files/ui/explorer/NewFileExplorerVC.h"
-    "shell/ui/home/MainView.cpp|files/ui/explorer/NewFileExplorerVC.h"
-    "shell/ui/home/MainView.cpp|files/ui/explorer/ExplorerRules.h")
+set(pending)
 
 function(zone_of path out)
   if(path MATCHES "^shell/ui/([^/]+)/")

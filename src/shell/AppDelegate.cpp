@@ -14,6 +14,7 @@
 #include "shell/CrashHandler.h"
 #include "shell/IncomingFiles.h"
 #include "shell/MusicRemoteControl.h"
+#include "shell/ShellRouter.h"
 #include "shell/SocialLogin.h"
 #include "shell/TouchWindow.h"
 #include "shell/ui/home/MainVC.h"
@@ -69,6 +70,7 @@ AppDelegate::AppDelegate(bool tablet) : m_tablet(tablet)
 
 AppDelegate::~AppDelegate()
 {
+    m_router.reset();
     if (m_alerts && AlertPresenter::current() == m_alerts.get())
         AlertPresenter::setCurrent(nullptr);
     m_musicRemote.reset();
@@ -99,6 +101,8 @@ void AppDelegate::finishLaunching(NavigationController *navigation)
     m_alerts = std::make_unique<GuiAlertPresenter>();
     m_alerts->setFallbackParent(m_window.get());
     AlertPresenter::setCurrent(m_alerts.get());
+    // Every hand-over between screens from here on.
+    m_router = std::make_unique<ShellRouter>([this] { return topViewController(); });
     ActionSheetMenuPresenter::install();
     // Writes to a reader end with its storage sync command.
     FileHandle::instance()->setServerSync(

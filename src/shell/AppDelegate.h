@@ -10,6 +10,7 @@
 #include <memory>
 
 class GuiAlertPresenter;
+class ShellRouter;
 class MusicRemoteControl;
 class NavigationController;
 class TouchWindow;
@@ -78,6 +79,7 @@ private:
     std::unique_ptr<MainVC> m_unplacedHome;
     std::unique_ptr<TouchWindow> m_window;
     std::unique_ptr<GuiAlertPresenter> m_alerts;
+    std::unique_ptr<ShellRouter> m_router;
     std::unique_ptr<MusicRemoteControl> m_musicRemote;
     QPointer<ViewController> m_topViewController;
     bool m_terminated = false;

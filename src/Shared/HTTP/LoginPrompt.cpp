@@ -8,15 +8,12 @@
 
 namespace {
 
-// Without a dedicated pop-up the alert layer's secure text input stands in.
 class AlertLoginPrompt : public LoginPrompt
 {
 public:
     void askForPassword(const Request &request, Answer answer) override
     {
-        AlertPresenter::current()->showTextInput(0, request.title, request.message, QString(), true,
-            request.buttons, QCoreApplication::instance(),
-            [answer](int, int buttonIndex, const QString &text) { answer(buttonIndex == 1, text); });
+        askWithAlert(request, std::move(answer));
     }
 };
 
@@ -27,6 +24,13 @@ LoginPrompt *Installable<LoginPrompt>::fallback()
 {
     static AlertLoginPrompt alertPrompt;
     return &alertPrompt;
+}
+
+void LoginPrompt::askWithAlert(const Request &request, Answer answer)
+{
+    AlertPresenter::current()->showTextInput(0, request.title, request.message, QString(), true,
+        request.buttons, QCoreApplication::instance(),
+        [answer](int, int buttonIndex, const QString &text) { answer(buttonIndex == 1, text); });
 }
 
 LoginPrompt::Request LoginPrompt::standardRequest(const QString &host)

@@ -27,8 +27,10 @@ public:
 
     // The texts of the pop-up, localized.
     static Request standardRequest(const QString &host);
+    // The pop-up as a secure text input of the alert presenter.
+    static void askWithAlert(const Request &request, Answer answer);
 };
-// Without an installed prompt, a secure text input of the alert presenter.
+// Without an installed prompt, askWithAlert().
 template<>
 LoginPrompt *Installable<LoginPrompt>::fallback();
 

@@ -4,6 +4,7 @@
 #include "files/ui/cells/FileCVC.h"
 #include "platform/Localization.h"
 #include "platform/ui/Popover.h"
+#include "platform/ui/ScreenRouter.h"
 
 #include <QSet>
 #include <algorithm>
@@ -119,13 +120,7 @@ QString shareEntryTitle(ShareEntry entry)
 
 PopoverArrow infoPopoverArrow(const QRect &cell, const QSize &view, const QSize &popover)
 {
-    if (cell.y() + cell.height() + popover.height() < view.height())
-        return PopoverArrow::Up;
-    if (cell.y() - popover.height() > 0)
-        return PopoverArrow::Down;
-    if (cell.x() + cell.width() + popover.width() < view.width())
-        return PopoverArrow::Left;
-    return PopoverArrow::Right;
+    return fittingPopoverArrow(cell, view, popover);
 }
 
 QStringList searchScopeTitles(int storageType)

@@ -2,13 +2,13 @@
 
 #include "Shared/MediaPlayer/AudioPlayer.h"
 #include "Shared/Setting/Setting.h"
-#include "files/ui/explorer/ExplorerCallPoints.h"
 #include "files/ui/explorer/NewFileExplorerView.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenRouter.h"
 
 #include <QVBoxLayout>
 
@@ -97,16 +97,20 @@ void NewFileExplorerVC::updateRightBarButtons()
     setRightBarButtonItems(items);
 }
 
+PopoverAnchor NewFileExplorerVC::sideBarAnchor() const
+{
+    const QList<BarButtonItem *> items = rightBarButtonItems();
+    return PopoverAnchor::atBarButton(items.isEmpty() ? nullptr : items.first());
+}
+
 void NewFileExplorerVC::showSideBar()
 {
-    if (const auto &hook = ExplorerCallPoints::current().showSideBar)
-        hook(this);
+    ScreenRouter::current()->showSideBar(this, sideBarAnchor());
 }
 
 void NewFileExplorerVC::activeMusicPlayer()
 {
-    if (const auto &hook = ExplorerCallPoints::current().showNowPlaying)
-        hook(this);
+    ScreenRouter::current()->showNowPlaying(this);
 }
 
 void NewFileExplorerVC::sideBarActionChanged(int action)
@@ -116,8 +120,6 @@ void NewFileExplorerVC::sideBarActionChanged(int action)
             navigationController()->popToRootViewController(true);
         return;
     }
-    if (action == 0 || (action >= 2 && action <= 5)) {
-        if (const auto &hook = ExplorerCallPoints::current().sideBarAction)
-            hook(this, action);
-    }
+    if (const std::optional<SideBarRoute> route = sideBarRouteForAction(action))
+        ScreenRouter::current()->showSideBarRoute(this, *route, sideBarAnchor());
 }

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 class NewFileExplorerView;
+struct PopoverAnchor;
 
 // One folder level of the explorer on the navigation stack. The pusher sets the URL and the title.
 class NewFileExplorerVC : public ViewController
@@ -31,6 +32,8 @@ protected:
 
 private:
     void updateRightBarButtons();
+    // The side-bar button: where the side bar and the photo import hang.
+    PopoverAnchor sideBarAnchor() const;
 
     NewFileExplorerView *m_fileExplorerView = nullptr;
 };

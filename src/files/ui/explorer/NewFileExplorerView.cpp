@@ -4,9 +4,9 @@
 #include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/Setting.h"
 #include "device/Configuration.h"
+#include "device/SecuredUSBQuery.h"
 #include "files/ui/FileTransferView.h"
 #include "files/ui/cells/FileCVC.h"
-#include "files/ui/explorer/ExplorerCallPoints.h"
 #include "files/ui/explorer/ExplorerRules.h"
 #include "files/ui/explorer/FileExplorerModel.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
@@ -16,6 +16,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
 #include "platform/ui/ImageNamed.h"
+#include "platform/ui/ScreenRouter.h"
 #include "platform/ui/Toolbar.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,8 @@ struct ListingRequest
     int sortType = FileSortNameAscending;
     bool askSecuredUSB = false; // a "zkw2" reader's root, until it has answered 0 or 2
     QString readerIp;
-    std::function<int()> securedUSBStatus;
+    // Only dereferenced back on the main thread.
+    QPointer<ViewController> presenter;
     QString docPath;
     FileSystemClientDelegate *delegate = nullptr; // only while the first load streams
 };
@@ -76,12 +78,12 @@ QString lastComponent(const QString &name)
 }
 
 // The reader's secured-USB status at its root; the record is changed on the main thread.
-void checkSecuredUSB(const QString &ip, const std::function<int()> &query)
+void checkSecuredUSB(const QString &ip, const QPointer<ViewController> &presenter)
 {
-    const int status = query ? query() : Configuration::defaultConfiguration()->getUSBStatus();
+    const int status = SecuredUSBQuery::current()->usbStatus();
     if (status == SecuredUSBStatusNoAnswer)
         return;
-    runOnMain([status, ip] {
+    runOnMain([status, ip, presenter] {
         const ServerItemPtr current = Setting::sharedInstance()->serverItem();
         if (!current || current->ip != ip)
             return;
@@ -91,8 +93,7 @@ void checkSecuredUSB(const QString &ip, const std::function<int()> &query)
         } else if (status == SecuredUSBStatusNone) {
             current->skipSecuredUSBVerification = true;
         } else if (status == SecuredUSBStatusLocked) {
-            if (const auto &hook = ExplorerCallPoints::current().securedUSBLocked)
-                hook();
+            ScreenRouter::current()->showSecuredUSBUnlock(presenter);
         }
     });
 }
@@ -116,7 +117,7 @@ ListingOutcome runListing(const ListingRequest &request)
     } else if (scheme == QLatin1String("webdav")) {
         const ServerItemPtr reader = Setting::sharedInstance()->serverItem();
         if (reader && request.askSecuredUSB && path == QLatin1String("/"))
-            checkSecuredUSB(request.readerIp, request.securedUSBStatus);
+            checkSecuredUSB(request.readerIp, request.presenter);
         if (reader) {
             WebDAVClient client;
             client.setDelegate(request.delegate);
@@ -242,7 +243,7 @@ void NewFileExplorerView::reload()
     if (const ServerItemPtr reader = setting->serverItem()) {
         request.askSecuredUSB = reader->model == QLatin1String("zkw2") && !reader->skipSecuredUSBVerification;
         request.readerIp = reader->ip;
-        request.securedUSBStatus = ExplorerCallPoints::current().securedUSBStatus;
+        request.presenter = m_viewController;
     }
     std::shared_ptr<BatchRelay> relay;
     if (!m_loaded) {

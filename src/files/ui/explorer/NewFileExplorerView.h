@@ -15,6 +15,7 @@ class BarButtonItem;
 class FileCVCDelegate;
 class FileExplorerModel;
 class FileTransferView;
+struct PopoverAnchor;
 class QLineEdit;
 class QListView;
 class QModelIndex;
@@ -114,7 +115,7 @@ private:
     void updateSelectAllButtonState();
     void updateInsertedStateForFileItem(const FileItemPtr &item);
     void updateDeleteState(const FileItemList &deleted);
-    void openFileList(const QList<QUrl> &urls, int index, int fileType, const QUrl &tapped);
+    PopoverAnchor infoAnchorForRow(int row) const;
     FileItemList selectedEntries() const;
     QList<QUrl> selectedUrls() const;
     QList<int> visibleRows() const;

@@ -1,12 +1,11 @@
 // The explorer's touches, toolbar commands, opening of entries and search answers.
 #include "Shared/HTTP/WebDAVClient.h"
-#include "Shared/MediaPlayer/AudioPlayer.h"
 #include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/ActionSheetBuilder.h"
 #include "Shared/Setting/Setting.h"
 #include "files/FileHandle.h"
+#include "files/FileOpener.h"
 #include "files/FileTask.h"
-#include "files/ui/explorer/ExplorerCallPoints.h"
 #include "files/ui/explorer/ExplorerRules.h"
 #include "files/ui/explorer/FileExplorerModel.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
@@ -16,8 +15,10 @@
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationNames.h"
+#include "platform/services/ShareTargets.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Popover.h"
+#include "platform/ui/ScreenRouter.h"
 #include "platform/ui/Toolbar.h"
 
 #include <QDateTime>
@@ -29,11 +30,6 @@
 namespace {
 
 constexpr int NewFolderAlertTag = 100;
-
-bool isDocumentType(int type)
-{
-    return type >= FileTypePDF && type <= FileTypeWebPage;
-}
 
 QString lastComponent(const QString &name)
 {
@@ -75,65 +71,17 @@ void NewFileExplorerView::selectFileItemAtIndexPath(int row)
         pushExplorer(m_viewController, fullUrl(item), lastComponent(item->name));
         return;
     }
-    const int type = Setting::detectFileType(item->name);
-    QList<QUrl> list;
-    int position = 0;
-    for (const FileItemPtr &entry : m_model->items()) {
-        if (entry->isDirectory || Setting::detectFileType(entry->name) != type)
-            continue;
-        if (entry == item)
-            position = int(list.size());
-        list << fullUrl(entry);
-    }
-    if (type == FileTypeMusic || type == FileTypeVideo || type == FileTypePhoto || isDocumentType(type))
-        openFileList(list, position, type, fullUrl(item));
-    else
-        showFileInfoForIndexPath(row);
+    const FileOpenPlan plan =
+        FileOpener::plan(m_model->items(), item, [this](const FileItemPtr &entry) { return fullUrl(entry); });
+    ScreenRouter::current()->openFile(m_viewController, plan, infoAnchorForRow(row));
 }
 
-void NewFileExplorerView::openFileList(const QList<QUrl> &urls, int index, int fileType, const QUrl &tapped)
+PopoverAnchor NewFileExplorerView::infoAnchorForRow(int row) const
 {
-    const ExplorerCallPoints &hooks = ExplorerCallPoints::current();
-    Setting *setting = Setting::sharedInstance();
-    NewFileExplorerVC *from = m_viewController;
-    switch (fileType) {
-    case FileTypeMusic: {
-        setting->stopProcessingMedia = true;
-        AudioPlayer *player = AudioPlayer::sharedPlayer();
-        player->setItems(urls);
-        player->setPlayingIndex(index);
-        player->play();
-        if (hooks.openMusicPlayer)
-            hooks.openMusicPlayer(from);
-        return;
-    }
-    case FileTypeVideo: {
-        AudioPlayer *player = AudioPlayer::sharedPlayer();
-        setting->resumeMusic = player->playing() && !player->paused();
-        setting->stopProcessingMedia = true;
-        if (player->playing())
-            player->pause();
-        else
-            player->stop();
-        setting->playingVideo = true;
-        QList<QUrl> subtitles;
-        for (const FileItemPtr &entry : m_model->items()) {
-            if (!entry->isDirectory && Setting::detectFileType(entry->name) == FileTypeSubtitle)
-                subtitles << fullUrl(entry);
-        }
-        if (hooks.openVideoPlayer)
-            hooks.openVideoPlayer(from, urls, index, subtitles);
-        return;
-    }
-    case FileTypePhoto:
-        if (hooks.openPhotoViewer)
-            hooks.openPhotoViewer(from, urls, index);
-        return;
-    default:
-        if (isDocumentType(fileType) && hooks.openDocument)
-            hooks.openDocument(from, tapped, QFileInfo(tapped.path()).completeBaseName());
-        return;
-    }
+    const QRect cell =
+        m_gridView->visualRect(m_model->index(row)).translated(m_gridView->geometry().topLeft());
+    return PopoverAnchor::atRect(const_cast<NewFileExplorerView *>(this), cell,
+        ExplorerRules::infoPopoverArrow(cell, size(), QSize(320, 420)));
 }
 
 void NewFileExplorerView::showFileInfoForIndexPath(int row)
@@ -141,11 +89,7 @@ void NewFileExplorerView::showFileInfoForIndexPath(int row)
     const FileItemPtr item = m_model->itemAt(row);
     if (!item)
         return;
-    const QRect cell =
-        m_gridView->visualRect(m_model->index(row)).translated(m_gridView->geometry().topLeft());
-    const PopoverArrow arrow = ExplorerRules::infoPopoverArrow(cell, size(), QSize(320, 420));
-    if (const auto &hook = ExplorerCallPoints::current().showFileInfo)
-        hook(m_viewController, fullUrl(item), this, cell, int(arrow));
+    ScreenRouter::current()->showFileInfo(m_viewController, item, fullUrl(item), infoAnchorForRow(row));
 }
 
 void NewFileExplorerView::edit()
@@ -433,44 +377,44 @@ void NewFileExplorerView::share()
 
 void NewFileExplorerView::onFacebook(QObject *)
 {
-    if (m_selectedItems.size() == 1 && ExplorerCallPoints::current().facebook)
-        ExplorerCallPoints::current().facebook(m_viewController, selectedUrls().first());
+    if (m_selectedItems.size() == 1)
+        SocialShare::current()->postToFacebook(selectedUrls().first());
 }
 
 void NewFileExplorerView::onTweet(QObject *)
 {
-    if (m_selectedItems.size() == 1 && ExplorerCallPoints::current().tweet)
-        ExplorerCallPoints::current().tweet(m_viewController, selectedUrls().first());
+    if (m_selectedItems.size() == 1)
+        SocialShare::current()->postToTwitter(selectedUrls().first());
 }
 
 void NewFileExplorerView::open(QObject *anchor)
 {
-    if (m_selectedItems.size() == 1 && ExplorerCallPoints::current().openIn)
-        ExplorerCallPoints::current().openIn(m_viewController, selectedUrls().first(), anchor, {});
+    if (m_selectedItems.size() == 1)
+        OpenInService::current()->openIn(selectedUrls().first(), anchor, {});
 }
 
 void NewFileExplorerView::copyURL(QObject *)
 {
-    if (m_selectedItems.size() == 1 && ExplorerCallPoints::current().copyURL)
-        ExplorerCallPoints::current().copyURL(m_viewController, selectedUrls().first());
+    if (m_selectedItems.size() == 1)
+        CopyURLService::current()->copyURL(selectedUrls().first());
 }
 
 void NewFileExplorerView::playInVLC(QObject *)
 {
-    if (m_selectedItems.size() == 1 && ExplorerCallPoints::current().playInVLC)
-        ExplorerCallPoints::current().playInVLC(m_viewController, selectedUrls().first());
+    if (m_selectedItems.size() == 1)
+        VLCService::current()->playInVLC(selectedUrls().first());
 }
 
 void NewFileExplorerView::email(QObject *)
 {
-    if (!m_selectedItems.isEmpty() && ExplorerCallPoints::current().mailFiles)
-        ExplorerCallPoints::current().mailFiles(m_viewController, selectedUrls());
+    if (!m_selectedItems.isEmpty())
+        MailService::current()->mailFiles(selectedUrls());
 }
 
 void NewFileExplorerView::onExportToCameraRoll(QObject *)
 {
-    if (!m_selectedItems.isEmpty() && ExplorerCallPoints::current().exportToCameraRoll)
-        ExplorerCallPoints::current().exportToCameraRoll(m_viewController, selectedUrls());
+    if (!m_selectedItems.isEmpty())
+        PhotoLibraryService::current()->exportToLibrary(selectedUrls());
 }
 
 void NewFileExplorerView::copy()
@@ -509,16 +453,16 @@ void NewFileExplorerView::fileOpenIn(const QUrl &fileUrl)
     for (int row : visibleRows()) {
         if (m_model->itemAt(row)->name != name)
             continue;
-        if (const auto &hook = ExplorerCallPoints::current().openIn)
-            hook(m_viewController, fileUrl, m_gridView, m_gridView->visualRect(m_model->index(row)));
+        OpenInService::current()->openIn(fileUrl, m_gridView, m_gridView->visualRect(m_model->index(row)));
         return;
     }
 }
 
 bool NewFileExplorerView::searchBarShouldBeginEditing()
 {
-    if (const auto &hook = ExplorerCallPoints::current().openSearch)
-        hook(m_viewController, m_url, this, m_searchBar->geometry());
+    const QRect area = m_searchBar->geometry();
+    ScreenRouter::current()->showSearch(m_viewController, m_url,
+        PopoverAnchor::atRect(this, area, ExplorerRules::infoPopoverArrow(area, size(), QSize(640, 560))));
     return false;
 }
 
@@ -541,25 +485,14 @@ void NewFileExplorerView::fileSearchDidSelectFileIn(const FileItemList &results,
         pushExplorer(m_viewController, resultUrl(chosen), lastComponent(chosen->name));
         return;
     }
-    const int type = Setting::detectFileType(chosen->name);
-    if (type != FileTypeMusic && type != FileTypeVideo && type != FileTypePhoto && !isDocumentType(type))
-        return;
-    QList<QUrl> list;
-    int position = 0;
-    for (const FileItemPtr &result : results) {
-        if (result->isDirectory || Setting::detectFileType(result->name) != type)
-            continue;
-        if (result == chosen)
-            position = int(list.size());
-        list << resultUrl(result);
-    }
-    openFileList(list, position, type, resultUrl(chosen));
+    // Results of a type without a viewer open nothing.
+    const FileOpenPlan plan = FileOpener::plan(results, chosen, resultUrl);
+    if (plan.kind != FileOpenPlan::Kind::Information)
+        ScreenRouter::current()->openFile(m_viewController, plan, {});
 }
 
 void NewFileExplorerView::fileSearchShowInfo(const QUrl &url)
 {
-    const QRect anchor = m_searchBar->geometry();
-    const PopoverArrow arrow = ExplorerRules::infoPopoverArrow(anchor, size(), QSize(320, 420));
-    if (const auto &hook = ExplorerCallPoints::current().showFileInfo)
-        hook(m_viewController, url, this, anchor, int(arrow));
+    ScreenRouter::current()->showFileInfo(
+        m_viewController, {}, url, PopoverAnchor::atTitle(m_viewController, QSize(320, 420)));
 }

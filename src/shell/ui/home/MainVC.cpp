@@ -5,7 +5,6 @@
 #include "Shared/Setting/Setting.h"
 #include "device/Configuration.h"
 #include "files/FileHandle.h"
-#include "files/ui/explorer/NewFileExplorerVC.h"
 #include "platform/Alerts.h"
 #include "platform/Background.h"
 #include "platform/Localization.h"
@@ -14,8 +13,8 @@
 #include "platform/NotificationNames.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenRouter.h"
 #include "shell/ui/home/FirmwareOffer.h"
-#include "shell/ui/home/HomeCallPoints.h"
 #include "shell/ui/home/MainView.h"
 
 #include <QFileInfo>
@@ -115,9 +114,7 @@ void MainVC::updateRightBarButtons()
 void MainVC::deviceDetected(const ServerItemPtr &server)
 {
     if (Setting::sharedInstance()->firstUse) {
-        // The setup wizard is presented by its own screen once it exists.
-        if (const auto &hook = HomeCallPoints::current().presentSetupWizard)
-            hook(this);
+        ScreenRouter::current()->showSetupWizard(this);
     } else {
         checkFirmware();
     }
@@ -177,33 +174,35 @@ void MainVC::alertDismissed(int tag, int buttonIndex)
     // Button 0 is the cancel button ("Later").
     if (tag != AlertTagFirmwareUpdate || buttonIndex == 0)
         return;
-    if (const auto &hook = HomeCallPoints::current().presentFirmwareUpgrade)
-        hook(this);
+    ScreenRouter::current()->showFirmwareUpgrade(this);
+}
+
+PopoverAnchor MainVC::sideBarAnchor() const
+{
+    const QList<BarButtonItem *> items = rightBarButtonItems();
+    return PopoverAnchor::atBarButton(items.isEmpty() ? nullptr : items.first());
 }
 
 void MainVC::showSideBar()
 {
-    if (const auto &hook = HomeCallPoints::current().showSideBar)
-        hook(this);
+    ScreenRouter::current()->showSideBar(this, sideBarAnchor());
 }
 
 void MainVC::activeMusicPlayer()
 {
-    if (const auto &hook = HomeCallPoints::current().showNowPlaying)
-        hook(this);
+    ScreenRouter::current()->showNowPlaying(this);
 }
 
 void MainVC::sideBarActionChanged(int action)
 {
-    HomeCallPoints &calls = HomeCallPoints::current();
     if (action == 1) {
         if (NavigationController *navigation = navigationController())
             navigation->popToRootViewController(true);
         return;
     }
     // -1 only closes the tablet's popover, which the side bar's own screen owns.
-    if (calls.sideBarAction)
-        calls.sideBarAction(this, action);
+    if (const std::optional<SideBarRoute> route = sideBarRouteForAction(action))
+        ScreenRouter::current()->showSideBarRoute(this, *route, sideBarAnchor());
 }
 
 void MainVC::zkwReboot()
@@ -224,18 +223,6 @@ void MainVC::openIncomingURL(const QUrl &fileUrl)
     emit incomingURLOpened(fileUrl);
     // The delegate has just popped to this screen and closed any presentation; push once those
     // transitions have run their course in the event loop.
-    QTimer::singleShot(0, this, [this, fileUrl] {
-        NavigationController *navigation = navigationController();
-        if (!navigation)
-            return;
-        auto *explorer = new NewFileExplorerVC;
-        explorer->setUrl(fileUrl.adjusted(QUrl::RemoveFilename));
-        explorer->setTitle(localized("Offline"));
-        navigation->pushViewController(explorer, true);
-        QPointer<NewFileExplorerVC> target(explorer);
-        QTimer::singleShot(500, explorer, [target, fileUrl] {
-            if (target)
-                target->openIncomingURL(fileUrl);
-        });
-    });
+    QTimer::singleShot(
+        0, this, [this, fileUrl] { ScreenRouter::current()->showIncomingFile(this, fileUrl); });
 }

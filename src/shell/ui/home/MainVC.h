@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <optional>
 
+struct PopoverAnchor;
+
 class MainView;
 
 // The home screen controller: the root of the navigation stack, created by the application
@@ -57,6 +59,8 @@ protected:
 
 private:
     void updateRightBarButtons();
+    // The side-bar button: where the side bar and the photo import hang.
+    PopoverAnchor sideBarAnchor() const;
     void showFirmwareOffer();
 
     MainView *m_mainView = nullptr;

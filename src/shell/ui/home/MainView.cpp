@@ -4,10 +4,9 @@
 #include "Shared/MediaPlayer/AudioPlayer.h"
 #include "Shared/Setting/Setting.h"
 #include "device/Configuration.h"
+#include "files/FileOpener.h"
 #include "files/ui/FileTransferView.h"
 #include "files/ui/cells/FileCVC.h"
-#include "files/ui/explorer/ExplorerRules.h"
-#include "files/ui/explorer/NewFileExplorerVC.h"
 #include "platform/Background.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
@@ -15,8 +14,8 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Popover.h"
+#include "platform/ui/ScreenRouter.h"
 #include "shell/ui/home/DeviceStatusView.h"
-#include "shell/ui/home/HomeCallPoints.h"
 #include "shell/ui/home/StorageCVC.h"
 #include "shell/ui/home/StorageRules.h"
 #include "shell/ui/home/StorageSV.h"
@@ -425,12 +424,7 @@ bool MainView::eventFilter(QObject *watched, QEvent *event)
 
 void MainView::pushExplorer(const QUrl &url, const QString &title)
 {
-    if (!m_viewController || !m_viewController->navigationController())
-        return;
-    auto *explorer = new NewFileExplorerVC;
-    explorer->setUrl(url);
-    explorer->setTitle(title);
-    m_viewController->navigationController()->pushViewController(explorer, true);
+    ScreenRouter::current()->showFolder(m_viewController, url, title);
 }
 
 void MainView::seeAllStorage(int section)
@@ -470,76 +464,16 @@ void MainView::selectStorageFileItem(const IndexPath &indexPath)
         pushExplorer(url, item->name);
         return;
     }
-    openFile(rowItems, item, storage->url, url);
+    openFile(rowItems, item, storage->url);
 }
 
-void MainView::openFile(
-    const FileItemList &rowItems, const FileItemPtr &item, const QUrl &baseUrl, const QUrl &url)
+void MainView::openFile(const FileItemList &rowItems, const FileItemPtr &item, const QUrl &baseUrl)
 {
-    Setting *setting = Setting::sharedInstance();
-    HomeCallPoints &calls = HomeCallPoints::current();
-    const int type = Setting::detectFileType(item->name);
-    QList<QUrl> list;
-    QList<QUrl> subtitles;
-    int index = 0;
-    for (const FileItemPtr &entry : rowItems) {
-        if (entry->isDirectory)
-            continue;
-        const int entryType = Setting::detectFileType(entry->name);
-        if (entry == item)
-            index = int(list.size());
-        if (entryType == type)
-            list << Setting::urlWithFullPath(baseUrl, entry);
-        if (entryType == FileTypeSubtitle)
-            subtitles << Setting::urlWithFullPath(baseUrl, entry);
-    }
-    AudioPlayer *player = nullptr;
-    switch (type) {
-    case FileTypeMusic:
-        setting->stopProcessingMedia = true;
-        player = AudioPlayer::sharedPlayer();
-        player->setItems(list);
-        player->setPlayingIndex(index);
-        player->play();
-        if (calls.openMusicPlayer)
-            calls.openMusicPlayer(m_viewController);
-        return;
-    case FileTypeVideo:
-        player = AudioPlayer::sharedPlayer();
-        setting->resumeMusic = player->playing() && !player->paused();
-        setting->stopProcessingMedia = true;
-        if (player->playing())
-            player->pause();
-        else
-            player->stop();
-        setting->playingVideo = true;
-        if (calls.openVideoPlayer)
-            calls.openVideoPlayer(m_viewController, list, index, subtitles);
-        return;
-    case FileTypePhoto:
-        if (calls.openPhotoViewer)
-            calls.openPhotoViewer(m_viewController, list, index);
-        return;
-    default:
-        break;
-    }
-    if (type >= FileTypePDF && type <= FileTypeWebPage) {
-        if (calls.openDocument)
-            calls.openDocument(m_viewController, url, QFileInfo(item->name).completeBaseName());
-        return;
-    }
-    if (!calls.showFileInfo)
-        return;
-    QWidget *anchor = nullptr;
-    QRect rect;
-    PopoverArrow arrow = PopoverArrow::None;
-    NavigationController *navigation = m_viewController ? m_viewController->navigationController() : nullptr;
-    if (setting->deviceIsiPad && navigation && navigation->navigationBar()->titleWidget()) {
-        anchor = navigation->navigationBar()->titleWidget();
-        rect = anchor->rect();
-        QWidget *screen = anchor->window();
-        arrow = ExplorerRules::infoPopoverArrow(
-            QRect(anchor->mapTo(screen, QPoint(0, 0)), anchor->size()), screen->size(), QSize(320, 420));
-    }
-    calls.showFileInfo(m_viewController, item, url, anchor, rect, int(arrow));
+    const FileOpenPlan plan = FileOpener::plan(rowItems, item,
+        [&baseUrl](const FileItemPtr &entry) { return Setting::urlWithFullPath(baseUrl, entry); });
+    // On a tablet the information hangs below the bar's title; a phone pushes it.
+    const PopoverAnchor info = Setting::sharedInstance()->deviceIsiPad
+        ? PopoverAnchor::atTitle(m_viewController, QSize(320, 420))
+        : PopoverAnchor();
+    ScreenRouter::current()->openFile(m_viewController, plan, info);
 }

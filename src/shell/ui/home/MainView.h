@@ -82,8 +82,7 @@ private:
     void applyOfflineItems(const FileItemList &items);
     void applyReaderRoot(bool listed, const QString &readerName, const QList<StorageInfoPtr> &found);
     void pushExplorer(const QUrl &url, const QString &title);
-    void openFile(
-        const FileItemList &rowItems, const FileItemPtr &item, const QUrl &baseUrl, const QUrl &url);
+    void openFile(const FileItemList &rowItems, const FileItemPtr &item, const QUrl &baseUrl);
     void watchDrags(QWidget *widget);
 
     QPointer<ViewController> m_viewController;

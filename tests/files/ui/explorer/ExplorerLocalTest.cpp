@@ -1,15 +1,16 @@
 #include "ExplorerTestSupport.h"
 #include "support/HttpTestSupport.h"
+#include "support/RecordingRouter.h"
 
 #include "Shared/MediaPlayer/AudioPlayer.h"
 #include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/Setting.h"
 #include "files/ui/FileTransferView.h"
-#include "files/ui/explorer/ExplorerCallPoints.h"
 #include "files/ui/explorer/ExplorerRules.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RecordingAlertPresenter.h"
+#include "platform/services/ShareTargets.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/WindowHost.h"
@@ -31,7 +32,7 @@ protected:
         HttpTest::SetUp();
         m_alerts.install();
         ActionSheetBuilder::setPresenter(&m_sheets);
-        ExplorerCallPoints::reset();
+        m_router = std::make_unique<RecordingRouter>();
         m_docs = Setting::sharedInstance()->docPath;
         ASSERT_FALSE(m_docs.isEmpty());
     }
@@ -40,7 +41,7 @@ protected:
         m_host.reset();
         // The explorer's workers end while the doubles they may still call are installed.
         m_services.reset();
-        ExplorerCallPoints::reset();
+        m_router.reset();
         ActionSheetBuilder::setPresenter(nullptr);
         AlertPresenter::setCurrent(nullptr);
         HttpTest::TearDown();
@@ -81,6 +82,7 @@ protected:
 
     RecordingAlertPresenter m_alerts;
     RecordingSheetPresenter m_sheets;
+    std::unique_ptr<RecordingRouter> m_router;
     QString m_docs;
     std::unique_ptr<WindowHost> m_host;
     QPointer<NavigationController> m_nav;
@@ -252,44 +254,29 @@ TEST_F(ExplorerLocalTest, TapsOpenByTypeWithTheEntriesOfThatType)
         {QStringLiteral("p1.jpg"), QStringLiteral("p2.jpg"), QStringLiteral("p3.jpg"),
             QStringLiteral("Report.final.pdf"), QStringLiteral("notes.xyz"), QStringLiteral("clip.mp4"),
             QStringLiteral("clip.srt"), QStringLiteral("Album/")});
-    QList<QUrl> photos;
-    int photoIndex = -1;
-    QString documentTitle;
-    QUrl infoUrl;
-    QList<QUrl> videos, subtitles;
-    ExplorerCallPoints &hooks = ExplorerCallPoints::current();
-    hooks.openPhotoViewer = [&](NewFileExplorerVC *, const QList<QUrl> &urls, int index) {
-        photos = urls;
-        photoIndex = index;
-    };
-    hooks.openDocument = [&](NewFileExplorerVC *, const QUrl &, const QString &title) {
-        documentTitle = title;
-    };
-    hooks.showFileInfo = [&](NewFileExplorerVC *, const QUrl &url, QWidget *, const QRect &, int) {
-        infoUrl = url;
-    };
-    hooks.openVideoPlayer = [&](NewFileExplorerVC *, const QList<QUrl> &urls, int, const QList<QUrl> &subs) {
-        videos = urls;
-        subtitles = subs;
-    };
-
+    using Screen = RecordingRouter::Screen;
     NewFileExplorerView &view = open(QStringLiteral("T"));
     const QUrl folder = view.url();
     view.selectFileItemAtIndexPath(rowOf(view, QStringLiteral("p3.jpg")));
-    ASSERT_EQ(photos.size(), 3);
-    EXPECT_EQ(photoIndex, 2);
-    EXPECT_EQ(photos.at(2).fileName(), QStringLiteral("p3.jpg"));
+    const RecordingRouter::Call photos = m_router->last(Screen::PhotoViewer);
+    ASSERT_EQ(photos.urls.size(), 3);
+    EXPECT_EQ(photos.index, 2);
+    EXPECT_EQ(photos.urls.at(2).fileName(), QStringLiteral("p3.jpg"));
+    EXPECT_EQ(photos.from, m_vc);
 
     view.selectFileItemAtIndexPath(rowOf(view, QStringLiteral("Report.final.pdf")));
-    EXPECT_EQ(documentTitle, QStringLiteral("Report.final"));
+    EXPECT_EQ(m_router->last(Screen::Document).title, QStringLiteral("Report.final"));
 
     view.selectFileItemAtIndexPath(rowOf(view, QStringLiteral("notes.xyz")));
-    EXPECT_EQ(infoUrl.fileName(), QStringLiteral("notes.xyz"));
+    const RecordingRouter::Call info = m_router->last(Screen::FileInfo);
+    EXPECT_EQ(info.url.fileName(), QStringLiteral("notes.xyz"));
+    EXPECT_EQ(info.anchor.view, &view) << "a tablet hangs it at the cell";
 
     view.selectFileItemAtIndexPath(rowOf(view, QStringLiteral("clip.mp4")));
-    ASSERT_EQ(videos.size(), 1);
-    ASSERT_EQ(subtitles.size(), 1);
-    EXPECT_EQ(subtitles.first().fileName(), QStringLiteral("clip.srt"));
+    const RecordingRouter::Call video = m_router->last(Screen::VideoPlayer);
+    ASSERT_EQ(video.urls.size(), 1);
+    ASSERT_EQ(video.subtitles.size(), 1);
+    EXPECT_EQ(video.subtitles.first().fileName(), QStringLiteral("clip.srt"));
     EXPECT_TRUE(Setting::sharedInstance()->playingVideo);
 
     view.selectFileItemAtIndexPath(rowOf(view, QStringLiteral("Album")));
@@ -325,10 +312,6 @@ TEST_F(ExplorerLocalTest, IncomingFileListsItsFolderAndOpensIt)
 {
     make(QStringLiteral("Inbox"),
         {QStringLiteral("x.jpg"), QStringLiteral("w.jpg"), QStringLiteral("x.jpg.txt")});
-    int index = -1;
-    ExplorerCallPoints::current().openPhotoViewer = [&](NewFileExplorerVC *, const QList<QUrl> &, int i) {
-        index = i;
-    };
     auto *vc = new NewFileExplorerVC;
     vc->setUrl(QUrl::fromLocalFile(m_docs + QStringLiteral("/Inbox")));
     m_host = std::make_unique<WindowHost>();
@@ -336,7 +319,7 @@ TEST_F(ExplorerLocalTest, IncomingFileListsItsFolderAndOpensIt)
     vc->openIncomingURL(QUrl::fromLocalFile(m_docs + QStringLiteral("/Inbox/x.jpg")));
     EXPECT_TRUE(vc->fileExplorerView()->openInMode());
     EXPECT_EQ(shownNames(*vc->fileExplorerView()), QStringList({"w.jpg", "x.jpg", "x.jpg.txt"}));
-    EXPECT_EQ(index, 1);
+    EXPECT_EQ(m_router->last(RecordingRouter::Screen::PhotoViewer).index, 1);
 
     // Such an explorer never keeps a listing as unchanged: every result is applied.
     int resets = 0;
@@ -430,12 +413,15 @@ TEST_F(ExplorerLocalTest, ShareMenuEntriesReachTheirHandOffs)
 {
     make(
         QStringLiteral("Sh"), {QStringLiteral("song.mp3"), QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
-    QList<QUrl> mailed;
-    QUrl vlc;
-    ExplorerCallPoints::current().mailFiles = [&](NewFileExplorerVC *, const QList<QUrl> &urls) {
-        mailed = urls;
-    };
-    ExplorerCallPoints::current().playInVLC = [&](NewFileExplorerVC *, const QUrl &url) { vlc = url; };
+    struct : MailService, VLCService
+    {
+        void mailFiles(const QList<QUrl> &urls) override { mailed = urls; }
+        void playInVLC(const QUrl &url) override { vlc = url; }
+        QList<QUrl> mailed;
+        QUrl vlc;
+    } shares;
+    const MailService::Scoped mail(&shares);
+    const VLCService::Scoped player(&shares);
     NewFileExplorerView &view = open(QStringLiteral("Sh"));
     view.edit();
     view.toggleSelection(rowOf(view, QStringLiteral("song.mp3")));
@@ -443,7 +429,7 @@ TEST_F(ExplorerLocalTest, ShareMenuEntriesReachTheirHandOffs)
     EXPECT_EQ(m_sheets.sheet().title, QStringLiteral("Share to"));
     EXPECT_EQ(m_sheets.sheet().buttonTitles, QStringList({"Open in", "Copy URL", "Play in VLC", "Email"}));
     ASSERT_TRUE(m_sheets.choose(QStringLiteral("Play in VLC")));
-    EXPECT_EQ(vlc.fileName(), QStringLiteral("song.mp3"));
+    EXPECT_EQ(shares.vlc.fileName(), QStringLiteral("song.mp3"));
 
     view.toggleSelection(rowOf(view, QStringLiteral("b.jpg")));
     view.toggleSelection(rowOf(view, QStringLiteral("song.mp3")));
@@ -451,21 +437,22 @@ TEST_F(ExplorerLocalTest, ShareMenuEntriesReachTheirHandOffs)
     view.share();
     EXPECT_EQ(m_sheets.sheet().buttonTitles, QStringList({"Email", "Camera Roll"}));
     ASSERT_TRUE(m_sheets.choose(QStringLiteral("Email")));
-    ASSERT_EQ(mailed.size(), 2);
-    EXPECT_EQ(mailed.at(0).fileName(), QStringLiteral("b.jpg")) << "selection order";
-    EXPECT_EQ(mailed.at(1).fileName(), QStringLiteral("a.jpg"));
+    ASSERT_EQ(shares.mailed.size(), 2);
+    EXPECT_EQ(shares.mailed.at(0).fileName(), QStringLiteral("b.jpg")) << "selection order";
+    EXPECT_EQ(shares.mailed.at(1).fileName(), QStringLiteral("a.jpg"));
+
+    // A share target that does not exist yet says so.
+    m_alerts.clear();
+    view.share();
+    ASSERT_TRUE(m_sheets.choose(QStringLiteral("Camera Roll")));
+    ASSERT_EQ(m_alerts.count(), 1);
+    EXPECT_EQ(m_alerts.last().message, QStringLiteral("Not available yet."));
 }
 
 TEST_F(ExplorerLocalTest, SearchResultsOpenLikeTapsWithinTheirOwnKind)
 {
     make(QStringLiteral("R/Deep"), {QStringLiteral("x.jpg"), QStringLiteral("y.jpg")});
     NewFileExplorerView &view = open(QStringLiteral("R"));
-    QList<QUrl> photos;
-    int index = -1;
-    ExplorerCallPoints::current().openPhotoViewer = [&](NewFileExplorerVC *, const QList<QUrl> &urls, int i) {
-        photos = urls;
-        index = i;
-    };
     const auto result = [](const QString &name, bool folder) {
         auto item = FileItem::itemWithName(name);
         item->isDirectory = folder;
@@ -476,9 +463,10 @@ TEST_F(ExplorerLocalTest, SearchResultsOpenLikeTapsWithinTheirOwnKind)
         result(QStringLiteral("/R/Deep/song.mp3"), false), result(QStringLiteral("/R/Deep/y.jpg"), false),
         result(QStringLiteral("/R/Deep"), true)};
     view.fileSearchDidSelectFileIn(results, 2);
-    ASSERT_EQ(photos.size(), 2);
-    EXPECT_EQ(index, 1);
-    EXPECT_EQ(photos.at(1).toLocalFile(), m_docs + QStringLiteral("/R/Deep/y.jpg"));
+    const RecordingRouter::Call photos = m_router->last(RecordingRouter::Screen::PhotoViewer);
+    ASSERT_EQ(photos.urls.size(), 2);
+    EXPECT_EQ(photos.index, 1);
+    EXPECT_EQ(photos.urls.at(1).toLocalFile(), m_docs + QStringLiteral("/R/Deep/y.jpg"));
 
     view.fileSearchDidSelectFileIn(results, 3);
     auto *pushed = qobject_cast<NewFileExplorerVC *>(m_nav->topViewController());

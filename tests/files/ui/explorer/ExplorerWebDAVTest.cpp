@@ -5,8 +5,9 @@
 #include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/Setting.h"
 #include "device/Configuration.h"
-#include "files/ui/explorer/ExplorerCallPoints.h"
+#include "device/SecuredUSBQuery.h"
 #include "platform/NotificationCenter.h"
+#include "support/RecordingRouter.h"
 
 #include <QListView>
 #include <QSet>
@@ -54,7 +55,6 @@ protected:
     void SetUp() override
     {
         HttpTest::SetUp();
-        ExplorerCallPoints::reset();
         ActionSheetBuilder::setPresenter(&m_sheets);
     }
     void TearDown() override
@@ -258,27 +258,31 @@ TEST_F(ExplorerWebDAVTest, SecuredDriveStatusIsAskedAtTheRootUntilTheReaderAnswe
     for (const auto &c : cases) {
         const ServerItemPtr reader = useReader(m_apache.baseUrl());
         reader->model = QString::fromUtf8(c.model);
-        std::atomic<int> asked {0};
-        int locked = 0;
-        const int status = c.status;
-        ExplorerCallPoints::current().securedUSBStatus = [&asked, status] {
-            ++asked;
-            return status;
-        };
-        ExplorerCallPoints::current().securedUSBLocked = [&locked] { ++locked; };
+        struct ScriptedQuery : SecuredUSBQuery
+        {
+            int usbStatus() override
+            {
+                ++asked;
+                return status;
+            }
+            std::atomic<int> asked {0};
+            int status = SecuredUSBStatusNoAnswer;
+        } query;
+        query.status = c.status;
+        const SecuredUSBQuery::Scoped installed(&query);
+        RecordingRouter router;
         NewFileExplorerView &view = makeView(QString::fromUtf8(c.path));
         for (int run = 0; run < 2; ++run) {
             view.reload();
             ASSERT_TRUE(waitForListing(view));
         }
         const std::string label = std::string(c.model) + " " + c.path + " " + std::to_string(c.status);
-        EXPECT_EQ(asked, c.asked) << label;
-        EXPECT_EQ(locked, c.lockedCalls) << label;
+        EXPECT_EQ(query.asked, c.asked) << label;
+        EXPECT_EQ(router.count(RecordingRouter::Screen::SecuredUSBUnlock), c.lockedCalls) << label;
         EXPECT_EQ(reader->skipSecuredUSBVerification, c.skip) << label;
         EXPECT_EQ(reader->loggedIn, c.loggedIn) << label;
         EXPECT_FALSE(view.items().isEmpty()) << "listed whatever the answer: " << label;
     }
-    ExplorerCallPoints::reset();
 }
 
 TEST_F(ExplorerWebDAVTest, EmptyFirstListingKeepsStreamingForTheNextOne)

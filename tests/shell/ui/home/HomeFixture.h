@@ -6,11 +6,12 @@
 #include "Shared/Setting/Setting.h"
 #include "platform/AppPaths.h"
 #include "platform/CredentialStore.h"
-#include "shell/ui/home/HomeCallPoints.h"
+#include "shell/ShellRouter.h"
+#include "support/RecordingRouter.h"
 
 #include <gtest/gtest.h>
 
-// The shell's fresh folders and settings object, plus an in-memory keychain and empty call points.
+// The shell's fresh folders and settings object, plus an in-memory keychain and a recording router.
 class HomeFixture : public ShellFixture
 {
 protected:
@@ -21,11 +22,15 @@ protected:
         Setting::setTabletIdiom(false);
         ShellFixture::SetUp();
         Setting::sharedInstance()->setServerItem(nullptr);
-        HomeCallPoints::reset();
+        // Screens are recorded; explorers open for real, as the shell wires them.
+        m_shellRouter = std::make_unique<ShellRouter>([] { return nullptr; });
+        m_router = std::make_unique<RecordingRouter>();
+        m_router->forwardFoldersTo(m_shellRouter.get());
     }
     void TearDown() override
     {
-        HomeCallPoints::reset();
+        m_router.reset();
+        m_shellRouter.reset();
         // The media scan a detection starts ends with the process objects, before the settings go.
         ShellFixture::TearDown();
         Setting::setTabletIdiom(true);
@@ -33,4 +38,6 @@ protected:
     }
 
     MemoryCredentialStore m_credentials;
+    std::unique_ptr<ShellRouter> m_shellRouter;
+    std::unique_ptr<RecordingRouter> m_router;
 };

@@ -56,8 +56,7 @@ TEST_F(MainVCTest, ReaderNotificationsCountOnlyWhileOnTop)
 {
     EXPECT_EQ(m_searches, 1);
     EXPECT_EQ(m_home->title(), QStringLiteral("Zembrik Wireless"));
-    int wizards = 0;
-    HomeCallPoints::current().presentSetupWizard = [&](ViewController *) { ++wizards; };
+    const auto wizards = [this] { return m_router->count(RecordingRouter::Screen::SetupWizard); };
     NotificationCenter *center = NotificationCenter::defaultCenter();
 
     auto *cover = new ViewController;
@@ -67,7 +66,7 @@ TEST_F(MainVCTest, ReaderNotificationsCountOnlyWhileOnTop)
     center->post(QStringLiteral("KaVessaDeviceDetectedNotification"), QVariant::fromValue(reader));
     center->post(QStringLiteral("DeviceSearchEndedNotification"));
     EXPECT_EQ(m_home->title(), QStringLiteral("Zembrik Wireless"));
-    EXPECT_EQ(wizards, 0);
+    EXPECT_EQ(wizards(), 0);
     EXPECT_FALSE(m_home->mainView()->loading());
 
     // Back on top: a search starts and the detection reaches the screen.
@@ -75,7 +74,7 @@ TEST_F(MainVCTest, ReaderNotificationsCountOnlyWhileOnTop)
     EXPECT_EQ(m_searches, 2);
     center->post(QStringLiteral("KaVessaDeviceDetectedNotification"), QVariant::fromValue(reader));
     EXPECT_EQ(m_home->title(), QStringLiteral("ZKW-Lobby"));
-    EXPECT_EQ(wizards, 1); // first use: the wizard, and no firmware check
+    EXPECT_EQ(wizards(), 1); // first use: the wizard, and no firmware check
     EXPECT_TRUE(m_home->needUpgrade());
     EXPECT_TRUE(m_home->mainView()->foundDevice());
     EXPECT_TRUE(waitUntil([&] { return !m_home->mainView()->loading(); }, 20000));
@@ -83,13 +82,12 @@ TEST_F(MainVCTest, ReaderNotificationsCountOnlyWhileOnTop)
 
 TEST_F(MainVCTest, FirmwareOfferAnswers)
 {
-    int upgrades = 0;
-    HomeCallPoints::current().presentFirmwareUpgrade = [&](ViewController *) { ++upgrades; };
+    const auto upgrades = [this] { return m_router->count(RecordingRouter::Screen::FirmwareUpgrade); };
     m_home->alertDismissed(MainVC::AlertTagFirmwareUpdate, 0); // "Later"
     m_home->alertDismissed(4096, 1); // another alert of the screen
-    EXPECT_EQ(upgrades, 0);
+    EXPECT_EQ(upgrades(), 0);
     m_home->alertDismissed(MainVC::AlertTagFirmwareUpdate, 1); // "Update Now"
-    EXPECT_EQ(upgrades, 1);
+    EXPECT_EQ(upgrades(), 1);
 }
 
 TEST_F(MainVCTest, LowSpaceWarnsWhenTheScreenLoads)
@@ -114,11 +112,12 @@ TEST_F(MainVCTest, LowSpaceWarnsWhenTheScreenLoads)
 
 TEST_F(MainVCTest, SideBarRebootAndIncomingFiles)
 {
-    QList<int> routed;
-    HomeCallPoints::current().sideBarAction = [&](ViewController *, int action) { routed << action; };
     NotificationCenter *center = NotificationCenter::defaultCenter();
     center->post(QStringLiteral("SideBarViewActionNotification"), 3);
-    EXPECT_EQ(routed, QList<int> {3});
+    ASSERT_EQ(m_router->count(RecordingRouter::Screen::SideBarRoute), 1);
+    EXPECT_EQ(m_router->last(RecordingRouter::Screen::SideBarRoute).route, SideBarRoute::Videos);
+    center->post(QStringLiteral("SideBarViewActionNotification"), -1);
+    EXPECT_EQ(m_router->count(RecordingRouter::Screen::SideBarRoute), 1) << "-1 opens nothing";
 
     // Code 1 from a pushed screen returns home (the home screen still hears it: it is the
     // explorer's notification too, so post it the way the side bar does while home is on top).

@@ -170,46 +170,28 @@ TEST_F(MainViewTest, TappedTilesOpenByType)
     const QUrl docsUrl = QUrl::fromLocalFile(docs() + QLatin1Char('/'));
     const auto docUrl = [&](const char *name) { return docsUrl.resolved(QUrl(QString::fromUtf8(name))); };
 
-    QList<QUrl> photos;
-    int photoIndex = -1;
-    HomeCallPoints::current().openPhotoViewer = [&](ViewController *, const QList<QUrl> &urls, int index) {
-        photos = urls;
-        photoIndex = index;
-    };
+    using Screen = RecordingRouter::Screen;
     m_view->selectStorageFileItem({1, rowOf("b.png")});
-    EXPECT_EQ(photos, (QList<QUrl> {docUrl("a.jpg"), docUrl("b.png"), docUrl("c.jpg")}));
-    EXPECT_EQ(photoIndex, 1);
+    const RecordingRouter::Call photos = m_router->last(Screen::PhotoViewer);
+    EXPECT_EQ(photos.urls, (QList<QUrl> {docUrl("a.jpg"), docUrl("b.png"), docUrl("c.jpg")}));
+    EXPECT_EQ(photos.index, 1);
 
-    QList<QUrl> videos, subtitles;
-    HomeCallPoints::current().openVideoPlayer = [&](ViewController *, const QList<QUrl> &urls, int index,
-                                                    const QList<QUrl> &subs) {
-        videos = urls;
-        subtitles = subs;
-        EXPECT_EQ(index, 0);
-    };
     m_view->selectStorageFileItem({1, rowOf("clip.mp4")});
-    EXPECT_EQ(videos, QList<QUrl> {docUrl("clip.mp4")});
-    EXPECT_EQ(subtitles, QList<QUrl> {docUrl("notes.srt")});
+    const RecordingRouter::Call video = m_router->last(Screen::VideoPlayer);
+    EXPECT_EQ(video.urls, QList<QUrl> {docUrl("clip.mp4")});
+    EXPECT_EQ(video.index, 0);
+    EXPECT_EQ(video.subtitles, QList<QUrl> {docUrl("notes.srt")});
     EXPECT_TRUE(Setting::sharedInstance()->playingVideo);
 
-    QString documentTitle;
-    HomeCallPoints::current().openDocument = [&](ViewController *, const QUrl &url, const QString &title) {
-        EXPECT_EQ(url, docUrl("readme.txt"));
-        documentTitle = title;
-    };
     m_view->selectStorageFileItem({1, rowOf("readme.txt")});
-    EXPECT_EQ(documentTitle, QStringLiteral("readme"));
+    const RecordingRouter::Call document = m_router->last(Screen::Document);
+    EXPECT_EQ(document.url, docUrl("readme.txt"));
+    EXPECT_EQ(document.title, QStringLiteral("readme"));
 
-    QUrl infoUrl;
-    QWidget *infoAnchor = this->m_navigation.get();
-    HomeCallPoints::current().showFileInfo = [&](ViewController *, const FileItemPtr &, const QUrl &url,
-                                                 QWidget *anchor, const QRect &, int) {
-        infoUrl = url;
-        infoAnchor = anchor;
-    };
     m_view->selectStorageFileItem({1, rowOf("odd.xyz")});
-    EXPECT_EQ(infoUrl, docUrl("odd.xyz"));
-    EXPECT_EQ(infoAnchor, nullptr); // pushed on a phone
+    const RecordingRouter::Call info = m_router->last(Screen::FileInfo);
+    EXPECT_EQ(info.url, docUrl("odd.xyz"));
+    EXPECT_TRUE(info.anchor.isEmpty()); // pushed on a phone
 
     // A folder opens the explorer on it, titled with its name.
     m_view->selectStorageFileItem({1, rowOf("Folder")});
@@ -284,16 +266,12 @@ TEST_F(MainViewTest, FileInformationOnATabletHangsBelowTheTitle)
     m_navigation->resize(768, 1024);
     writeFile(docs() + QStringLiteral("/odd.xyz"), "x");
     endSearchWithoutReader();
-    QWidget *anchor = nullptr;
-    int arrow = -1;
-    HomeCallPoints::current().showFileInfo = [&](ViewController *, const FileItemPtr &item, const QUrl &,
-                                                 QWidget *at, const QRect &rect, int direction) {
-        EXPECT_EQ(item->name, QStringLiteral("odd.xyz"));
-        EXPECT_EQ(rect, at ? at->rect() : QRect());
-        anchor = at;
-        arrow = direction;
-    };
     m_view->selectStorageFileItem({1, 0});
-    EXPECT_EQ(anchor, m_navigation->navigationBar()->titleWidget());
-    EXPECT_EQ(arrow, int(PopoverArrow::Up));
+    const RecordingRouter::Call info = m_router->last(RecordingRouter::Screen::FileInfo);
+    ASSERT_TRUE(info.item);
+    EXPECT_EQ(info.item->name, QStringLiteral("odd.xyz"));
+    QWidget *title = m_navigation->navigationBar()->titleWidget();
+    EXPECT_EQ(info.anchor.view, title);
+    EXPECT_EQ(info.anchor.rect, title->rect());
+    EXPECT_EQ(info.anchor.arrows, PopoverArrows(PopoverArrow::Up));
 }

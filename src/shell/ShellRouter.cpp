@@ -1,0 +1,179 @@
+#include "shell/ShellRouter.h"
+
+#include "files/ui/explorer/NewFileExplorerVC.h"
+#include "platform/Alerts.h"
+#include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/NotificationNames.h"
+#include "platform/ui/NavigationController.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+NewFileExplorerVC *pushExplorer(ViewController *from, const QUrl &folder, const QString &title)
+{
+    NavigationController *navigation = from ? from->navigationController() : nullptr;
+    if (!navigation)
+        return nullptr;
+    auto *explorer = new NewFileExplorerVC;
+    explorer->setUrl(folder);
+    explorer->setTitle(title);
+    navigation->pushViewController(explorer, true);
+    return explorer;
+}
+
+} // namespace
+
+// The transfer engine and the WebDAV connection ask through their own small interfaces; these
+// hand their questions to whichever router is installed, presented from the top screen.
+class ShellRouter::CoreForwarders : public DestinationChooser, public LoginPrompt
+{
+public:
+    explicit CoreForwarders(std::function<ViewController *()> top) : m_top(std::move(top)) { }
+
+    void present(
+        const FileTaskPtr &task, bool localOnly, const QString &title, const QString &prompt) override
+    {
+        ScreenRouter::current()->showDestinationChooser(m_top(), task, localOnly, title, prompt);
+    }
+    void dismiss() override { ScreenRouter::current()->dismissDestinationChooser(m_top()); }
+    void askForPassword(const Request &request, Answer answer) override
+    {
+        ScreenRouter::current()->showLoginPrompt(m_top(), request, std::move(answer));
+    }
+
+private:
+    std::function<ViewController *()> m_top;
+};
+
+ShellRouter::ShellRouter(std::function<ViewController *()> topViewController)
+    : m_forwarders(std::make_unique<CoreForwarders>(std::move(topViewController))),
+      m_context(std::make_unique<QObject>()),
+      m_asRouter(this),
+      m_asChooser(m_forwarders.get()),
+      m_asPrompt(m_forwarders.get())
+{ }
+
+ShellRouter::~ShellRouter() = default;
+
+void ShellRouter::notAvailable(const QString &screen)
+{
+    AlertPresenter::current()->showMessage(localized("Not available yet."), screen);
+}
+
+void ShellRouter::showFolder(ViewController *from, const QUrl &folder, const QString &title)
+{
+    pushExplorer(from, folder, title);
+}
+
+void ShellRouter::showIncomingFile(ViewController *from, const QUrl &fileUrl)
+{
+    NewFileExplorerVC *explorer =
+        pushExplorer(from, fileUrl.adjusted(QUrl::RemoveFilename), localized("Offline"));
+    if (!explorer)
+        return;
+    QPointer<NewFileExplorerVC> target(explorer);
+    QTimer::singleShot(500, explorer, [target, fileUrl] {
+        if (target)
+            target->openIncomingURL(fileUrl);
+    });
+}
+
+void ShellRouter::showPhotoViewer(ViewController *, const QList<QUrl> &, int)
+{
+    notAvailable(localized("Photos"));
+}
+
+void ShellRouter::showVideoPlayer(
+    ViewController *, const QList<QUrl> &, int, const QList<QUrl> &, VideoSession session)
+{
+    // No player holds the session: the media queue and the remote controls run again at once.
+    session.end();
+    notAvailable(localized("Video"));
+}
+
+void ShellRouter::showMusicPlayer(ViewController *)
+{
+    notAvailable(localized("Now Playing"));
+}
+
+void ShellRouter::showDocument(ViewController *, const QUrl &, const QString &title)
+{
+    notAvailable(title);
+}
+
+void ShellRouter::showFileInfo(ViewController *, const FileItemPtr &, const QUrl &, const PopoverAnchor &)
+{
+    notAvailable(localized("File Info"));
+}
+
+void ShellRouter::showSearch(ViewController *, const QUrl &, const PopoverAnchor &)
+{
+    notAvailable(localized("Search"));
+}
+
+void ShellRouter::showSideBar(ViewController *, const PopoverAnchor &)
+{
+    notAvailable(localized("Menu"));
+}
+
+void ShellRouter::showSideBarRoute(ViewController *, SideBarRoute route, const PopoverAnchor &)
+{
+    switch (route) {
+    case SideBarRoute::Settings:
+        notAvailable(localized("Settings"));
+        return;
+    case SideBarRoute::Photos:
+        notAvailable(localized("All Photos"));
+        return;
+    case SideBarRoute::Videos:
+        notAvailable(localized("All Videos"));
+        return;
+    case SideBarRoute::Music:
+        notAvailable(localized("All Music"));
+        return;
+    case SideBarRoute::ImportPhotos:
+        notAvailable(localized("Copy from Photos"));
+        return;
+    }
+}
+
+void ShellRouter::showNowPlaying(ViewController *)
+{
+    notAvailable(localized("Now Playing"));
+}
+
+void ShellRouter::showSetupWizard(ViewController *)
+{
+    notAvailable(localized("Setup"));
+}
+
+void ShellRouter::showFirmwareUpgrade(ViewController *)
+{
+    notAvailable(localized("Firmware Update"));
+}
+
+void ShellRouter::showSecuredUSBUnlock(ViewController *)
+{
+    notAvailable(localized("USB Drive"));
+}
+
+void ShellRouter::showDestinationChooser(
+    ViewController *, const FileTaskPtr &, bool, const QString &, const QString &)
+{
+    notAvailable(localized("Choose a Destination"));
+    // The transfer engine listens for the chooser's answer only once this call has returned.
+    QTimer::singleShot(0, m_context.get(),
+        [] { NotificationCenter::defaultCenter()->post(Notifications::FileSelectCancel); });
+}
+
+void ShellRouter::dismissDestinationChooser(ViewController *) { }
+
+void ShellRouter::showLoginPrompt(
+    ViewController *, const LoginPrompt::Request &request, LoginPrompt::Answer answer)
+{
+    LoginPrompt::askWithAlert(request, std::move(answer));
+}
