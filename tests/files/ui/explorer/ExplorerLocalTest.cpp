@@ -520,3 +520,28 @@ TEST_F(ExplorerLocalTest, TransferBarAndCachedMediaFollowTheirNotifications)
     view.mediaCached(QUrl(QStringLiteral("webdav://198.18.0.1/M/b.jpg")));
     EXPECT_TRUE(redrawn.isEmpty()) << "another host";
 }
+
+TEST_F(ExplorerLocalTest, ThumbnailsLoadAgainOnceTheVideoPlayerCloses)
+{
+    make(QStringLiteral("V"), {QStringLiteral("clip.mp4")});
+    NewFileExplorerView &view = open(QStringLiteral("V"));
+    view.selectFileItemAtIndexPath(rowOf(view, QStringLiteral("clip.mp4")));
+    ASSERT_EQ(m_router->count(RecordingRouter::Screen::VideoPlayer), 1);
+    m_nav->pushViewController(new ViewController, false); // the player's place on the stack
+
+    // A photo arrives while the video plays: it is queued, but the queue waits for the video.
+    QImage photo(64, 48, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    ASSERT_TRUE(photo.save(m_docs + QStringLiteral("/V/p.jpg"), "JPEG"));
+    const QUrl photoUrl = QUrl::fromLocalFile(m_docs + QStringLiteral("/V/p.jpg"));
+    const QString thumbnail = Setting::sharedInstance()->getMediaThumbnailPath(photoUrl);
+    MediaCenter::defaultCenter()->addMediaURLsToDownloadQueue({photoUrl});
+    EXPECT_TRUE(Setting::sharedInstance()->playingVideo);
+
+    // Back from the player: the explorer lists again and the queue makes the thumbnail.
+    m_router->endVideoSessions();
+    m_nav->popViewController(false);
+    EXPECT_FALSE(Setting::sharedInstance()->playingVideo);
+    EXPECT_FALSE(Setting::sharedInstance()->stopProcessingMedia);
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(thumbnail); }, 10000));
+}
