@@ -112,7 +112,8 @@ void ShellRouter::showFileInfo(ViewController *, const FileItemPtr &, const QUrl
 
 void ShellRouter::showSearch(ViewController *, const QUrl &, const PopoverAnchor &)
 {
-    notAvailable(localized("Search"));
+    // Until the search screen exists the header's own field takes the typing; a message here would
+    // take the keyboard away from it.
 }
 
 void ShellRouter::showSideBar(ViewController *, const PopoverAnchor &)
