@@ -1,6 +1,7 @@
 #include "AppInfo.h"
 #include "platform/AppPaths.h"
 #include "platform/AppServices.h"
+#include "platform/ui/DesktopInput.h"
 #include "shell/AppDelegate_iPad.h"
 #include "shell/AppDelegate_iPhone.h"
 #include "shell/LaunchOptions.h"
@@ -59,6 +60,10 @@ int main(int argc, char **argv)
 
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QCoreApplication::quit);
+    // The desktop's keys and mouse buttons on every screen; Ctrl+Q takes the termination signals' way out.
+    DesktopInput desktopInput;
+    QObject::connect(&desktopInput, &DesktopInput::quitRequested, &quitSignals,
+        [&quitSignals] { emit quitSignals.quitRequested(0); });
 
     std::unique_ptr<AppDelegate> delegate;
     if (options.tablet)

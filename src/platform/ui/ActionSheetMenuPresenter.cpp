@@ -2,6 +2,7 @@
 
 #include "Shared/Setting/Setting.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/DesktopInput.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/WindowHost.h"
 
@@ -155,7 +156,8 @@ void ActionSheetMenuPresenter::showSheet(const ActionSheetSpec &sheet, std::func
     cancel->setProperty(IndexProperty, sheet.cancelButtonIndex);
 
     QWidget *host = nullptr;
-    const QPoint position = popupPosition(sheet, menu, &host);
+    const QPoint position =
+        keepOnScreen(QRect(popupPosition(sheet, menu, &host), menu->sizeHint()), host).topLeft();
     if (host)
         menu->setParent(host, menu->windowFlags());
     m_menu = menu;

@@ -44,7 +44,7 @@ NavigationBar::NavigationBar(QWidget *parent) : QWidget(parent)
     m_back->setAutoRaise(true);
     m_back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_back->hide();
-    connect(m_back, &QToolButton::clicked, this, &NavigationBar::backRequested);
+    connect(m_back, &QToolButton::clicked, this, &NavigationBar::goBack);
     leftRow->addWidget(m_back);
     m_left = new QHBoxLayout;
     m_left->setSpacing(4);
@@ -207,6 +207,14 @@ void NavigationBar::showItem(ViewController *top, ViewController *previous)
     const int side = qMax(m_leftBox->sizeHint().width(), m_rightBox->sizeHint().width());
     m_leftBox->setMinimumWidth(side);
     m_rightBox->setMinimumWidth(side);
+}
+
+bool NavigationBar::goBack()
+{
+    if (isHidden() || m_back->isHidden() || !m_back->isEnabled())
+        return false;
+    emit backRequested();
+    return true;
 }
 
 QString NavigationBar::titleText() const

@@ -36,6 +36,9 @@ public:
     void showItem(ViewController *top, ViewController *previous);
 
     QToolButton *backButton() const { return m_back; }
+    // What a tap on the back item does (backRequested), while the bar shows one; every desktop back
+    // input comes here too.
+    bool goBack();
     QString titleText() const;
     QString promptText() const;
     // The widget showing the title (label or custom title view): an anchor for popovers.

@@ -1,12 +1,12 @@
 #include "platform/ui/Popover.h"
 
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/DesktopInput.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -129,14 +129,12 @@ void Popover::presentFromRect(const QRect &rect, QWidget *view, PopoverArrows ar
     QWidget *anchorWindow = view->window();
     const QRect local = rect.isNull() ? view->rect() : rect;
     const QRect anchor(view->mapToGlobal(local.topLeft()), local.size());
-    QRect bounds(anchorWindow->mapToGlobal(QPoint(0, 0)), anchorWindow->size());
-    if (QScreen *screen = anchorWindow->screen())
-        bounds = bounds.united(screen->availableGeometry()).intersected(screen->geometry());
+    // Inside the screen that shows the window, clear of its panels, even where the window is not.
     const QSize size = contentSize() + QSize(2, 2);
-    const PopoverPlacement placement = placePopover(anchor, size, bounds, arrows);
+    const PopoverPlacement placement = placePopover(anchor, size, availableScreenArea(anchorWindow), arrows);
     m_arrow = placement.arrow;
 
-    m_window->setGeometry(placement.frame);
+    m_window->setGeometry(keepOnScreen(placement.frame, anchorWindow));
     m_anchorWindow = anchorWindow;
     if (isVisible())
         return;
