@@ -52,7 +52,12 @@ void WindowTest::SetUp()
         ASSERT_TRUE(QDir().mkpath(m_root.filePath(QLatin1String(dir))));
     QFile::setPermissions(m_root.filePath(QStringLiteral("runtime")),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // A first start's settings, with the setup wizard already run.
     m_settings.insert(QStringLiteral("firstUse"), false);
+    m_settings.insert(QStringLiteral("showHiddenFiles"), true);
+    m_settings.insert(QStringLiteral("showGuide"), true);
+    m_settings.insert(QStringLiteral("slideInterval"), 6.0);
+    m_settings.insert(QStringLiteral("transitionType"), 4);
 
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
     m_shotDir = QStringLiteral(ZK_BINARY_DIR "/window-shots/%1/%2")

@@ -6,6 +6,7 @@
 #include "platform/ui/Popover.h"
 #include "platform/ui/ScreenRouter.h"
 
+#include <QDir>
 #include <QSet>
 #include <algorithm>
 
@@ -151,3 +152,12 @@ void sortItems(FileItemList &items, int sortType)
 }
 
 } // namespace ExplorerRules
+
+void ExplorerRules::removePrivateFolders(FileItemList &items, const QString &folder, const QString &docPath)
+{
+    if (docPath.isEmpty() || QDir::cleanPath(folder) != QDir::cleanPath(docPath))
+        return;
+    items.removeIf([](const FileItemPtr &item) {
+        return item->name == QLatin1String("Inbox") || item->name == QLatin1String(".Settings");
+    });
+}

@@ -45,6 +45,10 @@ PopoverArrow infoPopoverArrow(const QRect &cell, const QSize &view, const QSize 
 // The search header's scope titles for the folder's storage type.
 QStringList searchScopeTitles(int storageType);
 
+// At the documents folder itself, drops the application's own "Inbox" and ".Settings", which the
+// user must never act on; elsewhere such names are the user's and stay.
+void removePrivateFolders(FileItemList &items, const QString &folder, const QString &docPath);
+
 // Sorts by the current sort code (main thread), keeping the order of equal entries.
 void sortItems(FileItemList &items);
 void sortItems(FileItemList &items, int sortType);

@@ -109,11 +109,7 @@ ListingOutcome runListing(const ListingRequest &request)
     if (scheme == QLatin1String("file")) {
         const QString local = request.url.toLocalFile();
         recursivePath(local, list, false, LocalListingVariant::Explorer);
-        if (QDir::cleanPath(local) == QDir::cleanPath(request.docPath)) {
-            list.removeIf([](const FileItemPtr &item) {
-                return item->name == QLatin1String("Inbox") || item->name == QLatin1String(".Settings");
-            });
-        }
+        ExplorerRules::removePrivateFolders(list, local, request.docPath);
     } else if (scheme == QLatin1String("webdav")) {
         const ServerItemPtr reader = Setting::sharedInstance()->serverItem();
         if (reader && request.askSecuredUSB && path == QLatin1String("/"))

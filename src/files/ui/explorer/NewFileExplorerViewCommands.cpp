@@ -432,7 +432,9 @@ void NewFileExplorerView::openIncomingURL(const QUrl &fileUrl)
     m_openInMode = true;
     const QString path = fileUrl.toLocalFile();
     FileItemList list;
-    recursivePath(QFileInfo(path).absolutePath(), list, false, LocalListingVariant::Explorer);
+    const QString folder = QFileInfo(path).absolutePath();
+    recursivePath(folder, list, false, LocalListingVariant::Explorer);
+    ExplorerRules::removePrivateFolders(list, folder, Setting::sharedInstance()->docPath);
     Setting::removeHiddenFiles(list);
     ExplorerRules::sortItems(list);
     m_selectedItems.clear();

@@ -102,6 +102,14 @@ TEST_F(ExplorerLocalTest, DocumentsRootHidesInboxAndSettingsOnlyThere)
     EXPECT_EQ(
         names, QStringList({QStringLiteral(".profile"), QStringLiteral("Sub"), QStringLiteral("a.txt")}));
 
+    // A file handed in at the root lists the root the same way.
+    NewFileExplorerView &incoming = open(QStringLiteral("."));
+    incoming.openIncomingURL(QUrl::fromLocalFile(m_docs + QStringLiteral("/a.txt")));
+    names = shownNames(incoming);
+    names.sort();
+    EXPECT_EQ(
+        names, QStringList({QStringLiteral(".profile"), QStringLiteral("Sub"), QStringLiteral("a.txt")}));
+
     Setting::sharedInstance()->showHiddenFiles = false;
     NewFileExplorerView &sub = open(QStringLiteral("Sub"));
     names = shownNames(sub);
