@@ -53,6 +53,36 @@ TEST_P(ExplorerWindowTest, TextTypedIntoTheSearchFieldIsDrawn)
     EXPECT_TRUE(waitForText(QStringLiteral("harbour"), 20000, &seen, field)) << seen.text().toStdString();
 }
 
+TEST_P(ExplorerWindowTest, AReaderThatGoesAwayLeavesTheListingAndSaysItIsNotConnected)
+{
+    openUsbDrive();
+    ASSERT_TRUE(waitForText(QStringLiteral("Report.pdf")));
+    disconnectReader();
+
+    // Refresh is the toolbar's last button.
+    const QList<QPoint> buttons = toolbarButtons();
+    ASSERT_EQ(buttons.size(), 5);
+    click(buttons.last());
+    ScreenText seen;
+    EXPECT_TRUE(waitForScreen(
+        [](const ScreenText &text) {
+            return text.contains(QStringLiteral("not connected")) &&
+                text.contains(QStringLiteral("Report.pdf"));
+        },
+        20000, &seen))
+        << seen.text().toStdString();
+
+    // A folder opened now says the same instead of staying blank.
+    ASSERT_TRUE(clickText(QStringLiteral("Holiday")));
+    EXPECT_TRUE(waitForScreen(
+        [](const ScreenText &text) {
+            return text.contains(QStringLiteral("not connected")) &&
+                !text.contains(QStringLiteral("Report.pdf"));
+        },
+        20000, &seen))
+        << seen.text().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ExplorerWindowTest, ::testing::Values(Idiom::Phone, Idiom::Tablet), idiomName);
 

@@ -342,3 +342,41 @@ QColor WindowTest::pixel(const QImage &screen, const QPoint &inWindow) const
 {
     return screen.pixelColor(toScreen(inWindow));
 }
+
+QList<QPoint> WindowTest::toolbarButtons(int barHeight)
+{
+    const QImage screen = screenshot(QStringLiteral("toolbar"));
+    const QRect window = windowRect();
+    QList<QPoint> centres;
+    if (screen.isNull() || window.isEmpty())
+        return centres;
+    // Rows clear of the bar's edges; the background is what the bar shows at its left end.
+    const int top = window.height() - barHeight + 6;
+    const int bottom = window.height() - 6;
+    const QColor background = pixel(screen, QPoint(1, window.height() - barHeight / 2));
+    const auto differs = [&](int x) {
+        for (int y = top; y < bottom; ++y) {
+            const QColor c = pixel(screen, QPoint(x, y));
+            if (qAbs(c.red() - background.red()) + qAbs(c.green() - background.green()) +
+                    qAbs(c.blue() - background.blue()) >
+                60)
+                return true;
+        }
+        return false;
+    };
+    int start = -1;
+    int last = -1;
+    for (int x = 0; x <= window.width(); ++x) {
+        const bool ink = x < window.width() && differs(x);
+        if (ink) {
+            if (start < 0)
+                start = x;
+            last = x;
+        } else if (start >= 0 && x - last > 6) {
+            // A gap wider than a glyph's spacing ends a button.
+            centres << QPoint((start + last) / 2, window.height() - barHeight / 2);
+            start = -1;
+        }
+    }
+    return centres;
+}

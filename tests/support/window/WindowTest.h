@@ -86,6 +86,10 @@ protected:
     // Runs xdotool on the display; answers its output.
     QString xdotool(const QStringList &args);
 
+    // The centres of the buttons drawn in a bar along the window's bottom edge (the toolbar), left
+    // to right, in window coordinates: runs of columns that differ from the bar's background.
+    QList<QPoint> toolbarButtons(int barHeight = 44);
+
     // The colour of a pixel of a screenshot at a window point.
     QColor pixel(const QImage &screen, const QPoint &inWindow) const;
 

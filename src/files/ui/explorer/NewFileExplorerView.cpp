@@ -5,6 +5,7 @@
 #include "Shared/Setting/Setting.h"
 #include "device/Configuration.h"
 #include "device/SecuredUSBQuery.h"
+#include "files/ui/DeviceStatusView.h"
 #include "files/ui/FileTransferView.h"
 #include "files/ui/cells/FileCVC.h"
 #include "files/ui/explorer/ExplorerRules.h"
@@ -69,6 +70,7 @@ struct ListingOutcome
 {
     FileItemList list;
     bool unchanged = false;
+    bool readerUnreachable = false; // the reader's listing failed: what is shown stays
 };
 
 QString lastComponent(const QString &name)
@@ -114,10 +116,15 @@ ListingOutcome runListing(const ListingRequest &request)
         const ServerItemPtr reader = Setting::sharedInstance()->serverItem();
         if (reader && request.askSecuredUSB && path == QLatin1String("/"))
             checkSecuredUSB(request.readerIp, request.presenter);
+        bool listed = false;
         if (reader) {
             WebDAVClient client;
             client.setDelegate(request.delegate);
-            client.listDir(request.url, list);
+            listed = client.listDir(request.url, list);
+        }
+        if (!listed) {
+            outcome.readerUnreachable = true;
+            return outcome;
         }
     }
     if (!request.showHidden) {
@@ -149,6 +156,7 @@ NewFileExplorerView::NewFileExplorerView(QWidget *parent)
       m_footer(new Toolbar(this)),
       m_searchBar(new QLineEdit(this)),
       m_transferView(new FileTransferView(this)),
+      m_statusView(new DeviceStatusView(this)),
       m_scrollIdle(new QTimer(this))
 {
     setAutoFillBackground(true);
@@ -181,6 +189,9 @@ NewFileExplorerView::NewFileExplorerView(QWidget *parent)
     connect(m_scrollIdle, &QTimer::timeout, this, &NewFileExplorerView::processCache);
     connect(m_gridView->verticalScrollBar(), &QScrollBar::valueChanged, m_scrollIdle,
         qOverload<>(&QTimer::start));
+
+    m_statusView->hide();
+    connect(m_statusView, &DeviceStatusView::tapped, this, &NewFileExplorerView::reload);
 
     m_footer->setTintColor(QColor(0x02, 0x5a, 0xbd));
     m_searchBar->setPlaceholderText(localized("Search"));
@@ -251,7 +262,10 @@ void NewFileExplorerView::reload()
         this, [request, relay] { return runListing(request); },
         [this, relay](std::optional<ListingOutcome> outcome) {
             m_loading = false;
-            if (outcome && !outcome->unchanged)
+            if (!outcome)
+                return;
+            setReaderReachable(!outcome->readerUnreachable);
+            if (!outcome->readerUnreachable && !outcome->unchanged)
                 applyListing(outcome->list);
         });
 }
@@ -269,6 +283,19 @@ void NewFileExplorerView::applyListing(const FileItemList &list)
     m_model->setItems(sorted);
     m_loaded = true;
     updateSelectedItemState();
+}
+
+bool NewFileExplorerView::readerUnreachable() const
+{
+    return !m_statusView->isHidden();
+}
+
+void NewFileExplorerView::setReaderReachable(bool reachable)
+{
+    if (m_statusView->isHidden() == reachable)
+        return;
+    m_statusView->setVisible(!reachable);
+    layoutSubviews();
 }
 
 void NewFileExplorerView::fileSystemClientFoundNewItems(const FileItemList &items)
@@ -383,7 +410,12 @@ void NewFileExplorerView::layoutSubviews()
     }
     constexpr int headerHeight = 44;
     m_searchBar->setGeometry(8, 7, qMax(0, w - 16), headerHeight - 14);
-    m_gridView->setGeometry(0, headerHeight, w, qMax(0, bottom - headerHeight));
+    int top = headerHeight;
+    if (!m_statusView->isHidden()) {
+        m_statusView->setGeometry(0, top, w, m_statusView->preferredHeight());
+        top += m_statusView->preferredHeight();
+    }
+    m_gridView->setGeometry(0, top, w, qMax(0, bottom - top));
     updateItemSize();
 }
 

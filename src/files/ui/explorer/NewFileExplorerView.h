@@ -12,6 +12,7 @@
 #include <functional>
 
 class BarButtonItem;
+class DeviceStatusView;
 class FileCVCDelegate;
 class FileExplorerModel;
 class FileTransferView;
@@ -44,6 +45,9 @@ public:
     void updateData();
     bool isLoading() const { return m_loading; }
     bool isLoaded() const { return m_loaded; }
+    // The last listing of a reader folder failed: the banner says the reader is not connected and
+    // the entries shown before stay.
+    bool readerUnreachable() const;
     bool openInMode() const { return m_openInMode; }
     const FileItemList &items() const;
 
@@ -107,6 +111,7 @@ protected:
 private:
     struct ListingResult;
     void applyListing(const FileItemList &list);
+    void setReaderReachable(bool reachable);
     void layoutSubviews();
     // Tile or row size for the grid's current width.
     void updateItemSize();
@@ -132,6 +137,7 @@ private:
     bool m_editingMode = false;
     QList<int> m_selectedItems;
     FileTransferView *m_transferView = nullptr;
+    DeviceStatusView *m_statusView = nullptr;
     bool m_loaded = false;
     bool m_updating = false;
     bool m_openInMode = false;

@@ -155,12 +155,21 @@ TEST_F(ExplorerWebDAVTest, RefreshChangesTheModelOnlyWhenNamesOrKindsChange)
     ASSERT_TRUE(waitForListing(view));
     EXPECT_EQ(log.events, QStringList({"reset 3"}));
 
-    // A failed listing empties a view that showed entries.
+    // A reader that stops answering leaves the entries shown and says it is not connected, until
+    // a listing succeeds again.
     log.events.clear();
+    EXPECT_FALSE(view.readerUnreachable());
     m_apache.stop();
     view.reload();
     ASSERT_TRUE(waitForListing(view));
-    EXPECT_EQ(log.events, QStringList({"reset 0"}));
+    EXPECT_TRUE(log.events.isEmpty()) << log.events.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(view.items().size(), 3);
+    EXPECT_TRUE(view.readerUnreachable());
+    ASSERT_TRUE(m_apache.start()) << m_apache.error().toStdString();
+    useReader(m_apache.baseUrl());
+    view.reload();
+    ASSERT_TRUE(waitForListing(view));
+    EXPECT_FALSE(view.readerUnreachable());
 }
 
 TEST_F(ExplorerWebDAVTest, NewFolderOnTheReader)

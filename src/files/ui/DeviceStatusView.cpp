@@ -1,4 +1,4 @@
-#include "shell/ui/home/DeviceStatusView.h"
+#include "files/ui/DeviceStatusView.h"
 
 #include "Shared/Setting/Setting.h"
 #include "platform/Localization.h"

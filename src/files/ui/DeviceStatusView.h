@@ -4,8 +4,9 @@
 
 class QLabel;
 
-// The reader-status banner of the home screen: "connecting" while a search runs, "not connected"
-// (with a Search link) once a search ended without a reader.
+// The reader-status banner: "connecting" while a search runs, "not connected" (with a Search link)
+// once a search ended without a reader. The home screen shows it, and so does an explorer of a
+// reader folder whose listing the reader no longer answers.
 class DeviceStatusView : public QWidget
 {
     Q_OBJECT
