@@ -273,6 +273,7 @@ QString WindowTest::shotPath(const QString &name)
 QImage WindowTest::screenshot(const QString &name)
 {
     m_lastShot = shotPath(name);
+    m_shotWindow = windowRect();
     QProcess shot;
     shot.start(QStringLiteral(ZK_WINDOW_HELPER), {QStringLiteral("shot"), m_x->display(), m_lastShot});
     if (!shot.waitForFinished(Bound) || shot.exitCode() != 0)
@@ -340,13 +341,13 @@ void WindowTest::pressKeys(const QString &keys)
 
 QColor WindowTest::pixel(const QImage &screen, const QPoint &inWindow) const
 {
-    return screen.pixelColor(toScreen(inWindow));
+    return screen.pixelColor(m_shotWindow.topLeft() + inWindow);
 }
 
 QList<QPoint> WindowTest::toolbarButtons(int barHeight)
 {
     const QImage screen = screenshot(QStringLiteral("toolbar"));
-    const QRect window = windowRect();
+    const QRect window = m_shotWindow;
     QList<QPoint> centres;
     if (screen.isNull() || window.isEmpty())
         return centres;

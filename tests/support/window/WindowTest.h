@@ -90,7 +90,8 @@ protected:
     // to right, in window coordinates: runs of columns that differ from the bar's background.
     QList<QPoint> toolbarButtons(int barHeight = 44);
 
-    // The colour of a pixel of a screenshot at a window point.
+    // The colour of a pixel of a screenshot at a window point (where the window was when the
+    // screenshot was taken).
     QColor pixel(const QImage &screen, const QPoint &inWindow) const;
 
 private:
@@ -108,5 +109,6 @@ private:
     QString m_window;
     QString m_shotDir;
     QString m_lastShot;
+    QRect m_shotWindow;
     int m_shots = 0;
 };
