@@ -3,6 +3,7 @@
 #include "device/ReplyParser.h"
 #include "device/SetupInfo.h"
 #include "platform/Clock.h"
+#include "platform/Logging.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -144,7 +145,13 @@ std::optional<QString> Configuration::exchange(const QString &ip, const QString 
 std::optional<QString> Configuration::sendCommandTo(const QString &ip, const QString &command)
 {
     Outcome outcome;
-    return exchange(ip, command, outcome);
+    std::optional<QString> reply = exchange(ip, command, outcome);
+    if (!reply) {
+        qCWarning(lcDevice).noquote()
+            << "Command" << ReplyParser::loggableCommand(command) << "to" << ip
+            << (outcome == Outcome::NotConnected ? "could not be sent" : "got no reply");
+    }
+    return reply;
 }
 
 std::optional<QString> Configuration::sendCommand(const QString &command)
@@ -155,8 +162,10 @@ std::optional<QString> Configuration::sendCommand(const QString &command)
 bool Configuration::setCommand(const QString &word, const QList<Field> &fields, const QString &ruleKey)
 {
     const auto command = ReplyParser::buildCommand(word, fields);
-    if (!command)
+    if (!command) {
+        qCWarning(lcDevice) << "Command" << word << "refused: a value holds a quote or a control character";
         return false;
+    }
     const auto reply = sendCommand(*command);
     return reply && ReplyParser::setRuleAccepts(*reply, ruleKey);
 }

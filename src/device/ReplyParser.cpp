@@ -125,6 +125,23 @@ QString buildGetCommand(const QStringList &keys)
     return QLatin1String("get ") + keys.join(u' ');
 }
 
+QString loggableCommand(const QString &command)
+{
+    // Values only ever stand between quotes (a value holding a quote is refused): drop every quoted
+    // part, and everything after a quote left open.
+    static const QRegularExpression quoted(QStringLiteral("=?\"[^\"]*\""));
+    QString text = command;
+    text.remove(quoted);
+    if (const qsizetype open = text.indexOf(u'"'); open >= 0)
+        text.truncate(open);
+    QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    for (QString &word : words) {
+        while (word.endsWith(u'='))
+            word.chop(1);
+    }
+    return words.join(u' ');
+}
+
 std::optional<QByteArray> request(const QString &phoneAddress, const QString &command)
 {
     QByteArray bytes = (QLatin1String("ka-vessac=") + phoneAddress + u' ' + command).toUtf8();

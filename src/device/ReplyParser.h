@@ -42,6 +42,8 @@ using Field = QPair<QString, QString>;
 std::optional<QString> buildCommand(const QString &word, const QList<Field> &fields);
 // "get k1 k2".
 QString buildGetCommand(const QStringList &keys);
+// A command as it may be logged: its word and keys, never a value ("set ssid wpa2_password").
+QString loggableCommand(const QString &command);
 // "ka-vessac=<address> <command>" as UTF-8, or none when longer than MaxRequestBytes.
 std::optional<QByteArray> request(const QString &phoneAddress, const QString &command);
 // A value the command builder accepts.

@@ -2,6 +2,7 @@
 
 #include "device/Configuration.h"
 #include "device/ReplyParser.h"
+#include "platform/Logging.h"
 
 #include <QEventLoop>
 #include <QSslConfiguration>
@@ -131,8 +132,10 @@ std::unique_ptr<SSLSocket> Configuration::aqureSSLSocket()
     if (ip.isEmpty())
         return nullptr;
     auto socket = std::make_unique<SSLSocket>(ip, tlsPort(), SSLSocket::anchorsFromFile(readerCAFile()));
-    if (!socket->connect(kOpenWaitMs))
+    if (!socket->connect(kOpenWaitMs)) {
+        qCWarning(lcDevice) << "Secured channel to" << ip << "port" << tlsPort() << "could not be opened";
         return nullptr;
+    }
     return socket;
 }
 
@@ -143,12 +146,18 @@ std::optional<QString> Configuration::sendSecuredMessage(
     const int timeoutMs = timeoutSeconds * 1000;
     if (!request || !socket.write(*request, std::min(timeoutMs, kHandshakeLimitMs))) {
         socket.close();
+        qCWarning(lcDevice).noquote()
+            << "Secured command" << ReplyParser::loggableCommand(command)
+            << "could not be sent (the certificate was refused or the channel closed)";
         return std::nullopt;
     }
     socket.read(timeoutMs);
     socket.close();
-    if (!socket.readed())
+    if (!socket.readed()) {
+        qCWarning(lcDevice).noquote()
+            << "Secured command" << ReplyParser::loggableCommand(command) << "got no reply";
         return std::nullopt;
+    }
     return ReplyParser::decodeUtf8(socket.returnData());
 }
 

@@ -10,6 +10,7 @@
 #include "platform/AppPaths.h"
 #include "platform/AppServices.h"
 #include "platform/Localization.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
@@ -476,6 +477,8 @@ bool FileHandle::transfer(const QUrl &item, const QUrl &destDir, const FileTaskP
         if (reason.isEmpty())
             reason = m_transferCancelled ? QStringLiteral("cancelled") : QStringLiteral("failed");
         task->addFailure(item, reason);
+        qCWarning(lcFiles).noquote() << "Transfer of" << loggableUrl(item) << "to" << loggableUrl(destDir)
+                                     << "failed:" << reason;
     }
     m_failureReason.clear();
     task->transferredItems = qMin(task->transferredItems + 1, task->totalItems.load());

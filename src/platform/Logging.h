@@ -2,7 +2,7 @@
 
 #include <QLoggingCategory>
 
-// One category per core module, so a run can be narrowed with QT_LOGGING_RULES ("zk.http.debug=true").
+// One category per core module, so a run can be narrowed with QT_LOGGING_RULES ("zk.http.info=false").
 // Lines name what failed and where; they never carry a password, a passcode or an Authorization value.
 Q_DECLARE_LOGGING_CATEGORY(lcPlatform)
 Q_DECLARE_LOGGING_CATEGORY(lcSetting)

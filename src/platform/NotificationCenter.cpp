@@ -101,6 +101,9 @@ void NotificationCenter::postOnMainThread(const QString &name, const QVariant &o
         post(name, object);
         return;
     }
-    // The copies keep the name and the object alive until the post has happened.
-    runOnMain([this, name, object] { post(name, object); }, wait);
+    // The copies keep the name and the object alive until the post has happened. Queued to the centre
+    // itself, so that a post still waiting when the centre ends at quit is dropped with it.
+    QMetaObject::invokeMethod(
+        this, [this, name, object] { post(name, object); },
+        wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/ActionSheetMenuPresenter.h"
 #include "platform/ui/GuiAlertPresenter.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenLogging.h"
 #include "platform/ui/WindowHost.h"
 #include "services/CoreServices.h"
 #include "shell/CrashHandler.h"
@@ -166,7 +167,7 @@ bool AppDelegate::acceptHandedInFile(const QString &path)
     const IncomingFiles::CopyResult copy =
         IncomingFiles::copyIntoInbox(path, Setting::sharedInstance()->docPath);
     if (!copy.ok()) {
-        qWarning().noquote() << "Not taken in:" << copy.error;
+        qCWarning(lcShell).noquote() << "Not taken in:" << copy.error;
         return false;
     }
     return openURLHandled(QUrl::fromLocalFile(copy.inboxFile));

@@ -2,6 +2,7 @@
 #include "device/Configuration.h"
 #include "device/SetupInfo.h"
 #include "platform/Clock.h"
+#include "support/LogCapture.h"
 
 #include <QMap>
 #include <arpa/inet.h>
@@ -452,4 +453,30 @@ TEST_F(CommandTest, ConnectTimeOutAndRefusal)
     ::close(closed);
     ::close(filler);
     ::close(full);
+}
+
+TEST_F(CommandTest, FailedCommandsLogTheirKeysButNeverTheirValues)
+{
+    // A bound socket that does not listen refuses every command.
+    const int closed = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr *>(&local), sizeof local), 0);
+    socklen_t length = sizeof local;
+    ::getsockname(closed, reinterpret_cast<sockaddr *>(&local), &length);
+    config.setInterfaceName(q("lo"));
+    config.setServerIP(q("127.0.0.1"), false);
+    config.setCommandPort(ntohs(local.sin_port));
+
+    const LogCapture log;
+    EXPECT_FALSE(config.setWPA2Password(q("Wifi-Secret-5")));
+    EXPECT_FALSE(config.setSSID(q("Home \"Net\" Secret-6")));
+    ::close(closed);
+
+    const QStringList lines = log.lines("zk.device");
+    EXPECT_EQ(lines.filter(q("set wpa2_password")).size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(q("refused")).size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(log.all().contains(q("Secret-5")));
+    EXPECT_FALSE(log.all().contains(q("Secret-6")));
 }

@@ -294,3 +294,23 @@ TEST(NetworkParsersTest, ScanStopsAtABrokenRecordAndNeverReadsPastTheReply)
     }
     EXPECT_FALSE(parseScan(q("x 1.SSID=\"A\" Security=\"WEP\" Signal=\"5\"")).has_value());
 }
+
+TEST(ReplyParserLog, LoggedCommandsKeepTheirWordAndKeysAndDropEveryValue)
+{
+    const struct
+    {
+        const char *command;
+        const char *logged;
+    } cases[] = {
+        {"get ssid wpa2_password", "get ssid wpa2_password"},
+        {"set wpa2_password=\"hunter22\"", "set wpa2_password"},
+        {"set ssid=\"My Home Net\" wpa2_password=\"two words\"", "set ssid wpa2_password"},
+        {"set security_usb_password_verify=\"9731\"", "set security_usb_password_verify"},
+        {"set ap_password=\"=\"", "set ap_password"},
+        // A value left open (never built by the command builder) still goes.
+        {"set pin=\"1234 5678", "set pin"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(loggableCommand(q(c.command)), q(c.logged)) << c.command;
+}

@@ -1,5 +1,6 @@
 #include "device/SecuredChannel.h"
 #include "device/Configuration.h"
+#include "support/LogCapture.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -306,4 +307,13 @@ TEST_F(SecuredChannelTest, UnverifiedReaderNeverGetsThePasscode)
         EXPECT_GE(reader.connections(), 1);
         EXPECT_TRUE(reader.requests().isEmpty());
     }
+    // The refusal is logged, without the passcode.
+    TlsPeer reader(certificates().cert("self"), certificates().key("self"), passcodeReader("1234"));
+    config.setTlsPort(reader.port());
+    config.setReaderCAFile(certificates().caFile());
+    const LogCapture log;
+    EXPECT_FALSE(onWorker([&] { return config.verifyUSBPassword(q("864213579")); }));
+    EXPECT_EQ(log.lines("zk.device").filter(q("security_usb_password_verify")).size(), 1)
+        << log.all().toStdString();
+    EXPECT_FALSE(log.all().contains(q("864213579")));
 }

@@ -3,6 +3,7 @@
 #include "Shared/HTTP/CredentialCache.h"
 #include "Shared/HTTP/NetworkLimits.h"
 #include "Shared/HTTP/NetworkSupport.h"
+#include "platform/Logging.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -73,6 +74,7 @@ void HTTPClient::start(QNetworkRequest request)
     m_writing = false;
     m_rejected = false;
     m_lastProgressMs = nowMs();
+    m_url = request.url();
     m_reply = m_manager->get(request);
     m_reply->setReadBufferSize(readBufferSize);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HTTPClient::onMetaData);
@@ -251,5 +253,18 @@ void HTTPClient::complete(bool success)
     m_writing = false;
     m_hasError = !success;
     m_isCompleted = true;
+    if (!success) {
+        bool cancelled = false;
+        {
+            std::lock_guard lock(m_lock);
+            cancelled = m_cancelled;
+        }
+        if (cancelled)
+            qCInfo(lcHttp).noquote() << "GET" << loggableUrl(m_url) << "cancelled";
+        else
+            qCWarning(lcHttp).noquote()
+                << "GET" << loggableUrl(m_url) << "failed with status" << m_statusCode.load() << "after"
+                << m_downloadedSize.load() << "bytes";
+    }
     emit completed();
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_ownManager;
     QNetworkReply *m_reply = nullptr;
     QString m_originalHost;
+    QUrl m_url; // of the request under way, for the log
     QByteArray m_originalAuthorization;
     QTimer m_stallTimer;
     qint64 m_lastProgressMs = 0;

@@ -2,6 +2,7 @@
 
 #include "Shared/HTTP/CredentialCache.h"
 #include "Shared/HTTP/NetworkLimits.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
 
 #include <QElapsedTimer>
@@ -187,8 +188,10 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
             return false;
     }
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        qCWarning(lcHttp).noquote() << "PUT" << loggableUrl(url) << "not sent: cannot read" << m_path;
         return false;
+    }
 
     auto relay = std::make_shared<ProgressRelay>();
     relay->block = progress;
@@ -366,6 +369,13 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
     }
     if (relay->stop || m_stopRequested)
         m_success = false;
+    if (!m_success) {
+        if (relay->stop || m_stopRequested)
+            qCInfo(lcHttp).noquote() << "PUT" << loggableUrl(url) << "cancelled";
+        else
+            qCWarning(lcHttp).noquote() << "PUT" << loggableUrl(url) << "failed with status" << m_statusCode
+                                        << "after" << written << "bytes";
+    }
     if (finished)
         finished(m_success);
     return m_success;

@@ -4,6 +4,7 @@
 #include "Shared/HTTP/NetworkLimits.h"
 #include "Shared/HTTP/NetworkSupport.h"
 #include "Shared/Setting/Setting.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
 
 #include <QAuthenticator>
@@ -65,6 +66,8 @@ WebDAVClientConnection::WebDAVClientConnection(
         m_manager = m_ownManager.get();
     }
     QNetworkRequest networkRequest = request.request;
+    m_verb = request.verb;
+    m_url = networkRequest.url();
     m_host = CredentialCache::hostKey(networkRequest.url());
     m_sentCredential = CredentialCache::apply(networkRequest);
 
@@ -138,6 +141,13 @@ void WebDAVClientConnection::cancel()
 void WebDAVClientConnection::fail()
 {
     m_hasError = true;
+    // The method, the address and what went wrong; never a header or the body.
+    if (m_cancelled || (ownerCancelled() && !m_timedOut))
+        qCInfo(lcHttp).noquote() << m_verb << loggableUrl(m_url) << "cancelled";
+    else if (m_timedOut)
+        qCWarning(lcHttp).noquote() << m_verb << loggableUrl(m_url) << "failed: no progress within its limit";
+    else
+        qCWarning(lcHttp).noquote() << m_verb << loggableUrl(m_url) << "failed:" << m_networkError;
     emit stoppedNow();
 }
 
@@ -273,5 +283,7 @@ void WebDAVClientConnection::onFinished()
         return;
     }
     m_finished = true;
+    if (!succeeded())
+        qCInfo(lcHttp).noquote() << m_verb << loggableUrl(m_url) << "answered" << m_responseStatusCode;
     emit stoppedNow();
 }

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -82,6 +83,8 @@ private:
     QPointer<QNetworkAccessManager> m_manager;
     std::unique_ptr<QNetworkAccessManager> m_ownManager;
     std::unique_ptr<QNetworkReply> m_reply;
+    QByteArray m_verb;
+    QUrl m_url;
     QString m_host;
     std::optional<CredentialCache::Credential> m_sentCredential;
     std::function<void(const QByteArray &)> m_dataHandler;

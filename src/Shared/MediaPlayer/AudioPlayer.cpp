@@ -4,6 +4,7 @@
 #include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/Setting.h"
 #include "platform/AppServices.h"
+#include "platform/Logging.h"
 #include "platform/NotificationNames.h"
 
 #include <QDir>
@@ -436,8 +437,11 @@ void AudioPlayer::readTags()
         m_canPlay = true;
         changeState();
         post(metaDataUpdated);
-    } catch (...) {
+    } catch (const std::exception &error) {
         // The song plays on without tags.
+        qCWarning(lcMedia) << "Cannot read the tags of" << loggableUrl(m_contentURL) << ':' << error.what();
+    } catch (...) {
+        qCWarning(lcMedia) << "Cannot read the tags of" << loggableUrl(m_contentURL);
     }
 }
 

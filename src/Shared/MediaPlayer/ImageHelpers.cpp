@@ -1,5 +1,7 @@
 #include "Shared/MediaPlayer/ImageHelpers.h"
 
+#include "platform/Logging.h"
+
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -114,7 +116,9 @@ bool visitExifData(const QString &path, const std::function<void(const Exiv2::Ex
         image->readMetadata();
         read = true;
         visit(image->exifData());
-    } catch (const std::exception &) { }
+    } catch (const std::exception &error) {
+        qCWarning(lcMedia) << "Cannot read the EXIF data of" << path << ':' << error.what();
+    }
     return read;
 }
 

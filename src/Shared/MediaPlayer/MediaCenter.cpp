@@ -3,6 +3,7 @@
 #include "Shared/HTTP/WebDAVClient.h"
 #include "Shared/Setting/Setting.h"
 #include "platform/AppServices.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationNames.h"
 
@@ -366,6 +367,8 @@ void MediaCenter::loadServerThread()
         // A listing that failed, even midway, keeps the stored library of the reader.
         if (listed && !m_stopping)
             scanPass(server->name, base, entries);
+        else if (!listed && !m_stopping)
+            qCWarning(lcMedia) << "Library scan of" << server->name << "failed; the stored library stays";
     }
     Setting::postNotificationOnMainThread(Notifications::MediaFilesIsLoadedOnServer);
     m_loadingServer = false;

@@ -3,6 +3,7 @@
 #include "Shared/HTTP/CredentialCache.h"
 #include "Shared/Setting/Setting.h"
 #include "platform/AppServices.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
@@ -202,7 +203,7 @@ bool SubtitleEngine::loadSubtitleFile(const QUrl &url)
     if (url.isEmpty())
         return false;
     if (isMainThread()) {
-        qWarning("SubtitleEngine: a subtitle file is never read on the main thread");
+        qCWarning(lcMedia) << "SubtitleEngine: a subtitle file is never read on the main thread";
         return false;
     }
     return runLoad(url, generation);

@@ -6,6 +6,7 @@
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
 #include "platform/CredentialStore.h"
+#include "platform/Logging.h"
 #include "platform/SystemInfo.h"
 
 #include <QCborArray>
@@ -69,22 +70,22 @@ std::optional<QCborValue> readCborFile(const QString &path)
         return std::nullopt;
     QCborStreamReader reader(data);
     QCborValue value = QCborValue::fromCbor(reader);
-    if (reader.lastError() != QCborError::NoError || reader.currentOffset() != data.size())
+    if (reader.lastError() != QCborError::NoError || reader.currentOffset() != data.size()) {
+        qCWarning(lcSetting) << "Damaged archive treated as missing:" << path;
         return std::nullopt;
+    }
     return value;
 }
 
 bool writeCborFile(const QString &path, const QCborValue &value)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray data = value.toCbor();
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
+        return true;
+    file.cancelWriting();
+    qCWarning(lcSetting) << "Archive not written:" << path << file.errorString();
+    return false;
 }
 
 // A key missing from the archive (or of another type) reads as 0, NO or none.

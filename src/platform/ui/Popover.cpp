@@ -2,6 +2,7 @@
 
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/DesktopInput.h"
+#include "platform/ui/ScreenLogging.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -116,7 +117,7 @@ void Popover::presentFromBarButtonItem(BarButtonItem *item, PopoverArrows arrows
 {
     QWidget *anchor = item ? item->widget() : nullptr;
     if (!anchor) {
-        qWarning("Popover: the bar button item is not on screen");
+        qCWarning(lcUi) << "Popover: the bar button item is not on screen";
         return;
     }
     presentFromRect(anchor->rect(), anchor, arrows, animated);

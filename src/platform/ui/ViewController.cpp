@@ -1,6 +1,7 @@
 #include "platform/ui/ViewController.h"
 
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenLogging.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -302,7 +303,7 @@ void ViewController::present(
     if (!controller || controller == host)
         return;
     if (host->m_presented) {
-        qWarning("ViewController: already presenting; the new presentation is dropped");
+        qCWarning(lcUi) << "ViewController: already presenting; the new presentation is dropped";
         controller->deleteLater();
         return;
     }

@@ -13,11 +13,13 @@
 #include "platform/Alerts.h"
 #include "platform/Background.h"
 #include "platform/Localization.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationNames.h"
 #include "platform/services/ShareTargets.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Popover.h"
+#include "platform/ui/ScreenLogging.h"
 #include "platform/ui/ScreenRouter.h"
 #include "platform/ui/Toolbar.h"
 
@@ -228,9 +230,11 @@ void NewFileExplorerView::createFolderFromInput(const QString &text)
             WebDAVClient client;
             return client.createDirectory(target);
         },
-        [this, folder](std::optional<bool> created) {
+        [this, folder, target](std::optional<bool> created) {
             if (created.value_or(false))
                 updateInsertedStateForFileItem(folder);
+            else
+                qCWarning(lcFilesScreens) << "New folder not created:" << loggableUrl(target);
         });
 }
 
@@ -306,7 +310,11 @@ void NewFileExplorerView::confimDelete(QObject *anchor)
                 MediaCenter::defaultCenter()->removeMetadataAtPath(deletedUrls);
             return deleted;
         },
-        [this](std::optional<FileItemList> deleted) {
+        [this, count = urls.size()](std::optional<FileItemList> deleted) {
+            // The first failure ends the run without a message to the user.
+            if (!deleted || deleted->size() < count)
+                qCWarning(lcFilesScreens)
+                    << "Delete stopped after" << (deleted ? deleted->size() : 0) << "of" << count << "items";
             if (deleted)
                 updateDeleteState(*deleted);
         });

@@ -15,6 +15,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Popover.h"
+#include "platform/ui/ScreenLogging.h"
 #include "platform/ui/ScreenRouter.h"
 #include "shell/ui/home/StorageCVC.h"
 #include "shell/ui/home/StorageRules.h"
@@ -248,6 +249,8 @@ void MainView::startLoadThread()
         [this, readerName](std::optional<ReaderRoot> reader) {
             // A reload that failed leaves the reader's volumes unavailable, as a failed listing does.
             const ReaderRoot root = reader.value_or(ReaderRoot {});
+            if (!root.listed && !readerName.isEmpty())
+                qCWarning(lcHomeScreens) << "The volumes of" << readerName << "could not be listed";
             applyReaderRoot(root.listed, readerName, root.found);
         });
 }
