@@ -28,7 +28,8 @@ protected:
     {
         m_router.reset();
         m_navigation.reset();
-        FileHandle::resetForTesting();
+        // The process objects end while the recorded alerts are still installed.
+        m_services.reset();
         AlertPresenter::setCurrent(nullptr);
         ShellFixture::TearDown();
     }
