@@ -1,6 +1,6 @@
 // Lists one folder of a WebDAV server several times and prints, per run, the time to the first
-// batch of entries on the main thread and to the complete list sorted by name, then the resident
-// memory before the first listing and at its peak.
+// batch of entries on the main thread, to the complete list sorted by name, and the heap the
+// complete list holds; then the resident memory before the first listing and at its peak.
 //   listing_bench BASE_URL FOLDER_PATH RUNS     e.g. http://127.0.0.1:8080 /big/ 5
 //   listing_bench --body                        prints the PROPFIND body the listing sends
 
@@ -15,6 +15,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <thread>
 
 namespace {
@@ -30,6 +31,13 @@ public:
     const QElapsedTimer *clock = nullptr;
     double firstMs = -1;
 };
+
+// Bytes the heap has handed out and not taken back (every thread's arena, large blocks too).
+long long heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+}
 
 long long statusKiB(const char *field)
 {
@@ -71,11 +79,13 @@ int main(int argc, char **argv)
         bool ok = false;
         qsizetype count = 0;
         double completeMs = 0;
+        long long heldBytes = 0;
         // The listing runs on a worker as the explorer runs it; the main thread sleeps in its
         // event loop, taking the batches, until the worker tells it the list is complete.
         QEventLoop loop;
         clock.start();
         std::thread worker([&] {
+            const long long heapBefore = heapInUse();
             {
                 WebDAVClient client;
                 client.setDelegate(&delegate);
@@ -86,6 +96,7 @@ int main(int argc, char **argv)
                 });
                 completeMs = clock.nsecsElapsed() / 1e6;
                 count = items.size();
+                heldBytes = heapInUse() - heapBefore;
             }
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
@@ -94,8 +105,8 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents(); // batches queued behind the quit
         if (!ok)
             status = 1;
-        printf("first_batch_ms %.2f complete_ms %.2f entries %lld ok %d\n", delegate.firstMs, completeMs,
-            static_cast<long long>(count), ok ? 1 : 0);
+        printf("first_batch_ms %.2f complete_ms %.2f entries %lld ok %d held_bytes %lld\n", delegate.firstMs,
+            completeMs, static_cast<long long>(count), ok ? 1 : 0, heldBytes);
         fflush(stdout);
     }
     printf("base_kib %lld peak_kib %lld\n", baseKiB, statusKiB("VmHWM:"));
