@@ -5,7 +5,6 @@
 #include "platform/MainThread.h"
 
 #include <QStringDecoder>
-#include <QTimeZone>
 
 namespace {
 
@@ -56,7 +55,8 @@ QDateTime utcDateTime(int year, int month, int day, int hour, int minute, int se
     const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid())
         return {};
-    return QDateTime(date, time, QTimeZone::utc());
+    // A UTC date needs no time-zone object: two per entry add up in a large folder.
+    return QDateTime(date, time, Qt::UTC);
 }
 
 } // namespace

@@ -250,14 +250,21 @@ void WebDAVClientConnection::onMetaData()
     }
 }
 
+namespace {
+constexpr qint64 handlerSlice = 64 * 1024;
+} // namespace
+
 void WebDAVClientConnection::onReadyRead()
 {
     touch();
-    const QByteArray chunk = m_reply->readAll();
     if (m_dataHandler && m_responseStatusCode >= 200 && m_responseStatusCode <= 299) {
-        m_dataHandler(chunk);
+        // In slices: what arrived while the handler was busy can be megabytes, and a handler
+        // that converts its input (the listing parser makes UTF-16 of it) would double that.
+        while (m_reply->bytesAvailable() > 0 && !stopped())
+            m_dataHandler(m_reply->read(handlerSlice));
         return;
     }
+    const QByteArray chunk = m_reply->readAll();
     if (m_responseData.size() + chunk.size() > maxKeptBody) {
         cancel();
         return;
