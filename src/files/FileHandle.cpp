@@ -383,6 +383,9 @@ void FileHandle::runTask(const FileTaskPtr &task)
         sameHost(first, dest))
         startFileSizeChecking();
 
+    // What earlier tasks listed or swept may have changed since.
+    link().forget();
+    m_sweptFolders.clear();
     computeTotals(task);
 
     for (const QUrl &item : std::as_const(task->items)) {

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <atomic>
@@ -116,6 +117,8 @@ private:
     bool moveReaderFolderAway(const QUrl &folder);
     // Keeps the reason for the failed-items list and answers false. Worker only.
     bool fail(const QString &reason);
+    // Removes the abandoned temporaries of a local destination folder, once per folder and task.
+    void sweepLeftovers(const QString &folder);
     ReaderLink &link();
 
     std::unique_ptr<QObject> m_context; // answers of alerts and notifications; main thread
@@ -131,6 +134,7 @@ private:
     std::atomic<int> m_questionId {0};
     std::atomic<int> m_timerIdleCount {0};
     std::atomic<int> m_skippedInRun {0}; // skips so far; folder routes compare counts
+    QSet<QString> m_sweptFolders; // local folders whose abandoned temporaries went, this task
     bool m_lastCheckSkipped = false; // the latest existence check said skip; worker only
     QString m_failureReason; // why the running route failed; worker only
     int m_depth = 0; // nesting of per-item steps; worker only

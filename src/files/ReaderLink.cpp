@@ -39,6 +39,32 @@ void ReaderLink::noteFailure(const WebDAVClientConnection &connection)
     m_lastError = describeFailure(connection);
 }
 
+namespace {
+
+// The key of an item in the remembered listings: host and decoded path without a final "/".
+QString itemKey(const QUrl &item)
+{
+    QString path = item.path(QUrl::FullyDecoded);
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return item.host().toLower() + QLatin1Char('\n') + path;
+}
+
+// The key of the item's folder and the item's name in it; an empty name for the root.
+std::pair<QString, QString> parentAndName(const QUrl &item)
+{
+    const QString key = itemKey(item);
+    const qsizetype slash = key.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || slash + 1 == key.size())
+        return {};
+    QString parent = key.left(slash);
+    if (parent.endsWith(QLatin1Char('\n')))
+        parent += QLatin1Char('/');
+    return {parent, key.mid(slash + 1)};
+}
+
+} // namespace
+
 ReaderLink::ReaderLink(QNetworkAccessManager *manager, const std::atomic<bool> *cancelFlag)
     : m_manager(manager), m_cancelFlag(cancelFlag)
 { }
@@ -91,6 +117,7 @@ ReaderLink::Lookup ReaderLink::lookup(const QUrl &item, FileItemPtr *entry)
     const auto connection = send(WebDAVRequest::PropfindItem(url), item.host());
     if (connection->finished() && connection->responseStatusCode() == 404) {
         m_lastError = QStringLiteral("the reader has no such item");
+        update(item, nullptr);
         return Lookup::Missing;
     }
     if (!connection->succeeded()) {
@@ -104,7 +131,95 @@ ReaderLink::Lookup ReaderLink::lookup(const QUrl &item, FileItemPtr *entry)
     }
     if (entry)
         *entry = parser->items().first();
+    update(item, parser->items().first());
     return Lookup::Found;
+}
+
+ReaderLink::Lookup ReaderLink::lookupListed(const QUrl &item, FileItemPtr *entry)
+{
+    const auto [parent, name] = parentAndName(item);
+    const auto listing = m_listings.constFind(parent);
+    if (name.isEmpty() || listing == m_listings.cend())
+        return lookup(item, entry);
+    const FileItemPtr known = listing->byName.value(name);
+    if (!known) {
+        m_lastError = QStringLiteral("the reader has no such item");
+        return Lookup::Missing;
+    }
+    // A folder asked for by a file's URL (or the other way round) is for the reader to answer.
+    if (known->isDirectory != isFolderUrl(item))
+        return lookup(item, entry);
+    if (entry) {
+        // As a lookup of the item itself names it.
+        auto copy = std::make_shared<FileItem>(*known);
+        copy->name = QStringLiteral(".");
+        *entry = copy;
+    }
+    return Lookup::Found;
+}
+
+bool ReaderLink::listOnce(const QUrl &folder, FileItemList &children, qsizetype *dropped)
+{
+    const auto listing = m_listings.constFind(itemKey(folder));
+    if (listing == m_listings.cend())
+        return list(folder, children, dropped);
+    children.append(listing->children);
+    if (dropped)
+        *dropped = listing->dropped;
+    return true;
+}
+
+void ReaderLink::noteEntry(const QUrl &item, const FileItemPtr &entry)
+{
+    update(item, entry);
+}
+
+void ReaderLink::remember(const QUrl &folder, const FileItemList &children, qsizetype dropped)
+{
+    Listing listing;
+    listing.children = children;
+    listing.dropped = dropped;
+    for (const FileItemPtr &child : children)
+        listing.byName.insert(child->name, child);
+    m_listings.insert(itemKey(folder), std::move(listing));
+}
+
+void ReaderLink::forgetAround(const QUrl &item)
+{
+    if (m_listings.isEmpty())
+        return;
+    const QString key = itemKey(item);
+    const QString below = key + QLatin1Char('/');
+    const QString parent = parentAndName(item).first;
+    m_listings.removeIf([&](const QHash<QString, Listing>::iterator &it) {
+        return it.key() == key || it.key() == parent || it.key().startsWith(below);
+    });
+}
+
+void ReaderLink::update(const QUrl &item, const FileItemPtr &entry)
+{
+    if (m_listings.isEmpty())
+        return;
+    if (!entry || !entry->isDirectory) {
+        // What was listed below a folder that went (or became a file) is gone with it.
+        const QString key = itemKey(item);
+        const QString below = key + QLatin1Char('/');
+        m_listings.removeIf([&](const QHash<QString, Listing>::iterator &it) {
+            return it.key() == key || it.key().startsWith(below);
+        });
+    }
+    const auto [parent, name] = parentAndName(item);
+    const auto listing = m_listings.find(parent);
+    if (name.isEmpty() || listing == m_listings.end())
+        return;
+    listing->children.removeIf([&name](const FileItemPtr &child) { return child->name == name; });
+    listing->byName.remove(name);
+    if (!entry)
+        return;
+    auto named = std::make_shared<FileItem>(*entry);
+    named->name = name;
+    listing->children.append(named);
+    listing->byName.insert(name, named);
 }
 
 bool ReaderLink::list(const QUrl &folder, FileItemList &children, qsizetype *dropped)
@@ -126,15 +241,19 @@ bool ReaderLink::list(const QUrl &folder, FileItemList &children, qsizetype *dro
         m_lastError = QStringLiteral("the reader's listing could not be read");
         return false;
     }
-    if (dropped)
-        *dropped = parser->droppedItems();
+    FileItemList listed;
+    qsizetype unusable = parser->droppedItems();
     for (const FileItemPtr &item : parser->items()) {
         // The folder itself comes back as "."; every other name must stay one entry of the folder.
         if (item && WebDAVClient::isUsableName(item->name))
-            children.append(item);
-        else if (dropped && item && item->name != QLatin1String("."))
-            ++*dropped;
+            listed.append(item);
+        else if (item && item->name != QLatin1String("."))
+            ++unusable;
     }
+    if (dropped)
+        *dropped = unusable;
+    children.append(listed);
+    remember(folder, listed, unusable);
     return true;
 }
 
@@ -145,8 +264,11 @@ bool ReaderLink::remove(const QUrl &item)
     if (!url.isValid())
         return false;
     const auto connection = send(WebDAVRequest::Delete(url, folder), item.host(), false);
-    if (connection->succeeded() || (connection->finished() && connection->responseStatusCode() == 404))
+    if (connection->succeeded() || (connection->finished() && connection->responseStatusCode() == 404)) {
+        update(item, nullptr);
         return true;
+    }
+    forgetAround(item); // the delete may have happened in part
     noteFailure(*connection);
     return false;
 }
@@ -168,6 +290,9 @@ bool ReaderLink::copyMove(const QByteArray &verb, const QUrl &from, const QUrl &
     const std::chrono::milliseconds bound = serverCopyTimeout();
     connection->setStallLimit(bound);
     connection->waitForFinished(bound);
+    forgetAround(to);
+    if (verb == "MOVE")
+        forgetAround(from);
     // A multistatus answer to COPY or MOVE lists the members that failed: it is no success.
     if (connection->succeeded() && connection->responseStatusCode() != 207)
         return true;
@@ -182,8 +307,13 @@ bool ReaderLink::makeFolder(const QUrl &folder)
     if (!url.isValid())
         return false;
     const auto connection = send(WebDAVRequest::Mkcol(url), folder.host());
-    if (connection->succeeded())
+    forgetAround(folder);
+    if (connection->succeeded()) {
+        // A folder the reader has just made holds nothing yet.
+        if (connection->responseStatusCode() == 201)
+            remember(folder, {}, 0);
         return true;
+    }
     if (connection->finished() && connection->responseStatusCode() == 405) {
         FileItemPtr entry;
         if (lookup(folder, &entry) == Lookup::Found && entry && entry->isDirectory)

@@ -5,6 +5,7 @@
 #include "Shared/Setting/FileItem.h"
 #include "Shared/Setting/ServerItem.h"
 
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QString>
 #include <QUrl>
@@ -45,6 +46,17 @@ public:
     // MKCOL; 201, and 405 on an existing folder, count as success.
     bool makeFolder(const QUrl &folder);
 
+    // What the folders listed during one task showed, so that a folder is listed once and the items
+    // it listed are not each asked for again. The link keeps it current with its own requests (a
+    // lookup, delete, copy, move or new folder); forget() drops it all when a task begins.
+    // lookupListed answers from the listing of the item's folder when there is one, else as lookup.
+    Lookup lookupListed(const QUrl &item, FileItemPtr *entry = nullptr);
+    // The remembered listing of `folder` when there is one, else as list().
+    bool listOnce(const QUrl &folder, FileItemList &children, qsizetype *dropped = nullptr);
+    // Notes an entry the caller verified itself (an upload it checked).
+    void noteEntry(const QUrl &item, const FileItemPtr &entry);
+    void forget() { m_listings.clear(); }
+
     // Why the latest request failed, in words for the failed-items list.
     QString lastError() const { return m_lastError; }
     // The latest COPY or MOVE ended without an answer: the reader may still be working on it.
@@ -60,6 +72,20 @@ public:
 
 private:
     void noteFailure(const WebDAVClientConnection &connection);
+    struct Listing
+    {
+        FileItemList children; // in the reply's order
+        QHash<QString, FileItemPtr> byName;
+        qsizetype dropped = 0;
+    };
+    void remember(const QUrl &folder, const FileItemList &children, qsizetype dropped);
+    // The item is gone from its folder's listing (and its own listing, for a folder), or its entry
+    // there is `entry` when one is given.
+    void update(const QUrl &item, const FileItemPtr &entry);
+    // Nothing is remembered of the item, what lies below it, or its folder: a request changed them
+    // in a way only the reader knows.
+    void forgetAround(const QUrl &item);
+    QHash<QString, Listing> m_listings; // by host and decoded path without a final "/"
 
     QNetworkAccessManager *m_manager;
     const std::atomic<bool> *m_cancelFlag;

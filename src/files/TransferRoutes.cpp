@@ -180,6 +180,15 @@ bool FileHandle::fail(const QString &reason)
     return false;
 }
 
+void FileHandle::sweepLeftovers(const QString &folder)
+{
+    // A folder of many files would be read again for every one of them.
+    if (!m_sweptFolders.contains(folder)) {
+        m_sweptFolders.insert(folder);
+        TransferLeftovers::removeInFolder(folder);
+    }
+}
+
 bool FileHandle::checkDestinationFileExists(const QUrl &target, bool *exists)
 {
     m_lastCheckSkipped = false;
@@ -193,7 +202,7 @@ bool FileHandle::checkDestinationFileExists(const QUrl &target, bool *exists)
         const QString docs = AppPaths::documentsPath();
         display = QStringLiteral("Local:") + (path.startsWith(docs) ? path.mid(docs.size()) : path);
     } else if (target.scheme() == QLatin1String("webdav")) {
-        const ReaderLink::Lookup found = link().lookup(target);
+        const ReaderLink::Lookup found = link().lookupListed(target);
         if (found == ReaderLink::Lookup::Failed)
             return fail(link().lastError());
         if (found == ReaderLink::Lookup::Missing)
@@ -412,7 +421,7 @@ bool FileHandle::transferFromLocalToLocal(const QUrl &item, const QUrl &destDir,
         return fail(systemError(ENOENT));
     if (localExists(targetPath))
         return fail(QStringLiteral("an item of that name is already there"));
-    TransferLeftovers::removeInFolder(localPathOf(destDir));
+    sweepLeftovers(localPathOf(destDir));
     const bool move = task->action == FileTaskActionMove;
     bool ok = move && renameNoReplace(source, targetPath);
     const int renameError = errno;
@@ -532,7 +541,8 @@ bool FileHandle::transferReaderFolderChildren(
 {
     FileItemList children;
     qsizetype dropped = 0;
-    if (!link().list(folder, children, &dropped))
+    // Counting the task's totals listed the folder already.
+    if (!link().listOnce(folder, children, &dropped))
         return fail(link().lastError());
     // Entries under names that cannot be used here are reported, never passed over in silence.
     for (qsizetype i = 0; i < dropped; ++i)
@@ -553,7 +563,8 @@ bool FileHandle::transferReaderFolderChildren(
 bool FileHandle::transferFromWebDAVToLocal(const QUrl &item, const QUrl &destDir, const FileTaskPtr &task)
 {
     FileItemPtr entry;
-    if (link().lookup(item, &entry) != ReaderLink::Lookup::Found || !entry)
+    // An item of a folder just listed is known from that listing.
+    if (link().lookupListed(item, &entry) != ReaderLink::Lookup::Found || !entry)
         return fail(link().lastError());
     const bool move = task->action == FileTaskActionMove;
     const QUrl target = targetUrl(item, destDir, entry->isDirectory);
@@ -592,7 +603,7 @@ bool FileHandle::transferFromWebDAVToLocal(const QUrl &item, const QUrl &destDir
         Setting::showMessage(message, localized("Low disk space warning"));
         return fail(message);
     }
-    TransferLeftovers::removeInFolder(localPathOf(destDir));
+    sweepLeftovers(localPathOf(destDir));
     // The bytes go to a name beside the target, which is replaced only by a complete file.
     const QString temp = localPathOf(besideUrl(target));
     const qint64 start = task->transferredSize;
@@ -668,7 +679,8 @@ bool FileHandle::transferFromWebDAVToWebDAV(const QUrl &item, const QUrl &destDi
     if (sameReader && slashedText(plainTarget).startsWith(slashedText(item)))
         return fail(QStringLiteral("a folder cannot go inside itself"));
     FileItemPtr entry;
-    if (link().lookup(item, &entry) != ReaderLink::Lookup::Found || !entry)
+    // An item of a folder just listed is known from that listing.
+    if (link().lookupListed(item, &entry) != ReaderLink::Lookup::Found || !entry)
         return fail(link().lastError());
     const bool move = task->action == FileTaskActionMove;
     const qint64 size = qMax<qint64>(entry->size, 0);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -94,9 +95,15 @@ private:
         }
         std::lock_guard lock(m_mutex);
         const QByteArray folder = path.endsWith('/') ? path : path + '/';
-        const bool isFolder = path == "/" ||
+        const bool isFolder = path == "/" || m_folders.contains(folder) ||
             std::any_of(m_files.keyBegin(), m_files.keyEnd(),
                 [&](const QByteArray &key) { return key.startsWith(folder); });
+        if (request.method == "MKCOL") {
+            if (isFolder || m_files.contains(path))
+                return status(405);
+            m_folders.insert(folder);
+            return status(201);
+        }
         if (request.method == "PROPFIND") {
             if (m_files.contains(path))
                 return multistatus(entry(request.target, false, m_files.value(path).size()));
@@ -138,6 +145,7 @@ private:
 
     mutable std::mutex m_mutex;
     QMap<QByteArray, QByteArray> m_files;
+    QSet<QByteArray> m_folders; // made by MKCOL; others exist by the files below them
     Intercept m_intercept;
     ScriptedServer m_server;
 };
@@ -241,6 +249,40 @@ TEST_F(ScriptedRouteTest, FailedOverwriteKeepsTheOldTargetAndTheSource)
             EXPECT_EQ(m_reader.file("/src/a.bin"), fresh);
         EXPECT_FALSE(m_reader.log().contains(QStringLiteral("DELETE /src/a.bin")));
         EXPECT_FALSE(m_reader.log().contains(QStringLiteral("DELETE /dest/a.bin")));
+    }
+}
+
+// A folder goes with one listing per folder: the listing answers for its files, which are not each
+// asked for again; a new folder on the reader holds nothing, so its files need no existence check;
+// every upload is still checked once it is there.
+TEST_F(ScriptedRouteTest, FolderCopiesAskForEachFolderOnceAndCheckEachUpload)
+{
+    const QStringList files {QStringLiteral("a.bin"), QStringLiteral("b.bin"), QStringLiteral("c d.bin")};
+    for (int i = 0; i < files.size(); ++i)
+        m_reader.put("/src/" + files[i].toUtf8(), patternData(3000, i));
+    ASSERT_TRUE(QDir().mkpath(docPath(QStringLiteral("in"))));
+    const FileTaskPtr down = queue({itemUrl(QStringLiteral("/src/"))}, localUrl(QStringLiteral("in/")));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(down->failedItems, 0);
+    EXPECT_EQ(tree(docPath(QStringLiteral("in/src"))).size(), files.size());
+    qsizetype from = 0; // the requests of the current task
+    const auto count = [&](const QString &line) { return m_reader.log().mid(from).count(line); };
+    for (const QString &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(count(QStringLiteral("GET /src/") + file), 1);
+        EXPECT_EQ(count(QStringLiteral("PROPFIND /src/") + file), 0);
+    }
+    EXPECT_EQ(count(QStringLiteral("PROPFIND /src/")), 2); // looked up, then listed once
+
+    from = m_reader.log().size();
+    const FileTaskPtr up = queue({localUrl(QStringLiteral("in/src/"))}, itemUrl(QStringLiteral("/up/")));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(up->failedItems, 0);
+    for (int i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].toStdString());
+        EXPECT_EQ(m_reader.file("/up/src/" + files[i].toUtf8()), patternData(3000, i));
+        EXPECT_EQ(count(QStringLiteral("PUT /up/src/") + files[i]), 1);
+        EXPECT_EQ(count(QStringLiteral("PROPFIND /up/src/") + files[i]), 1); // the check after it
     }
 }
 
