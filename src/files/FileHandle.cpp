@@ -280,6 +280,38 @@ void FileHandle::publish(float progress)
     post(inProgressName, QVariant(progress));
 }
 
+void FileHandle::noteItemDone(std::optional<float> progress, const QList<QUrl> &refresh)
+{
+    m_itemNotePending = true;
+    if (progress) {
+        // The setting is current at once; only the posts wait.
+        Setting::sharedInstance()->transferredProgress = *progress;
+        m_itemProgress = progress;
+    }
+    for (const QUrl &folder : refresh) {
+        if (!m_itemRefresh.contains(folder))
+            m_itemRefresh << folder;
+    }
+    if (!m_itemNoteClock.isValid() || m_itemNoteClock.elapsed() >= 1000)
+        flushItemNotes();
+}
+
+void FileHandle::flushItemNotes()
+{
+    if (m_itemNotePending) {
+        if (m_itemProgress)
+            publish(*m_itemProgress);
+        else
+            post(inProgressName);
+        for (const QUrl &folder : std::as_const(m_itemRefresh))
+            post(Notifications::RefreshContentOfDirectory, folder);
+    }
+    m_itemNotePending = false;
+    m_itemProgress.reset();
+    m_itemRefresh.clear();
+    m_itemNoteClock.start();
+}
+
 void FileHandle::publishTaskProgress(const FileTaskPtr &)
 {
     publish(getTransferredProgress());
@@ -396,6 +428,7 @@ void FileHandle::runTask(const FileTaskPtr &task)
         transfer(item, dest, task);
         task->state = m_transferCancelled ? FileTaskStateCancelled : FileTaskStateDone;
     }
+    flushItemNotes();
 
     if (task->action == FileTaskActionMove) {
         const QList<QUrl> moved = task->items;
@@ -485,21 +518,22 @@ bool FileHandle::transfer(const QUrl &item, const QUrl &destDir, const FileTaskP
     }
     m_failureReason.clear();
     task->transferredItems = qMin(task->transferredItems + 1, task->totalItems.load());
+    std::optional<float> progress;
     if (item.scheme() == destDir.scheme() && sameHost(item, destDir)) {
         const int total = qMax(task->totalItems.load(), 1);
-        publish(float(task->transferredItems) / float(total));
-    } else {
-        post(inProgressName);
+        progress = float(task->transferredItems) / float(total);
     }
+    QList<QUrl> refresh;
     if (task->action == FileTaskActionMove) {
         QString path = item.path();
         while (path.endsWith(QLatin1Char('/')))
             path.chop(1);
         QUrl parent = item;
         parent.setPath(path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
-        post(Notifications::RefreshContentOfDirectory, parent);
+        refresh << parent;
     }
-    post(Notifications::RefreshContentOfDirectory, destDir);
+    refresh << destDir;
+    noteItemDone(progress, refresh);
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "files/FileTask.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class QNetworkAccessManager;
@@ -89,6 +91,11 @@ private:
     void stopFileSizeChecking();
     void publish(float progress);
     void publishTaskProgress(const FileTaskPtr &task);
+    // Worker only. What a finished item tells the main thread (its progress, the folders to
+    // refresh) goes there about once a second, the rest at the end of the task: a folder of many
+    // small files would otherwise hand it several posts for every file.
+    void noteItemDone(std::optional<float> progress, const QList<QUrl> &refresh);
+    void flushItemNotes();
 
     // Routes (TransferRoutes.cpp).
     bool transferFromLocalToLocal(const QUrl &item, const QUrl &destDir, const FileTaskPtr &task);
@@ -135,6 +142,10 @@ private:
     std::atomic<int> m_timerIdleCount {0};
     std::atomic<int> m_skippedInRun {0}; // skips so far; folder routes compare counts
     QSet<QString> m_sweptFolders; // local folders whose abandoned temporaries went, this task
+    QElapsedTimer m_itemNoteClock; // since the last item notes went out; worker only
+    bool m_itemNotePending = false;
+    std::optional<float> m_itemProgress;
+    QList<QUrl> m_itemRefresh;
     bool m_lastCheckSkipped = false; // the latest existence check said skip; worker only
     QString m_failureReason; // why the running route failed; worker only
     int m_depth = 0; // nesting of per-item steps; worker only

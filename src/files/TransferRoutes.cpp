@@ -513,7 +513,7 @@ bool FileHandle::transferFromLocalToWebDAV(const QUrl &item, const QUrl &destDir
     const qint64 start = task->transferredSize;
     if (!uploadFile(source, target, exists, task, start, false))
         return false;
-    publish(getTransferredProgress());
+    noteItemDone(getTransferredProgress(), {});
     if (move) {
         QFile file(source);
         if (!file.remove())
@@ -614,7 +614,7 @@ bool FileHandle::transferFromWebDAVToLocal(const QUrl &item, const QUrl &destDir
         QFile::remove(temp);
         return fail(systemError(error));
     }
-    publish(getTransferredProgress());
+    noteItemDone(getTransferredProgress(), {});
     if (move && !link().remove(item))
         return fail(QStringLiteral("copied, but the source could not be removed: ") + link().lastError());
     return true;
@@ -723,7 +723,7 @@ bool FileHandle::transferFromWebDAVToWebDAV(const QUrl &item, const QUrl &destDi
     if (!ok)
         return false;
     raiseTransferred(task, start + size);
-    publish(getTransferredProgress());
+    noteItemDone(getTransferredProgress(), {});
     if (move && !link().remove(item))
         return fail(QStringLiteral("copied, but the source could not be removed: ") + link().lastError());
     return true;

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
@@ -284,6 +285,42 @@ TEST_F(ScriptedRouteTest, FolderCopiesAskForEachFolderOnceAndCheckEachUpload)
         EXPECT_EQ(count(QStringLiteral("PUT /up/src/") + files[i]), 1);
         EXPECT_EQ(count(QStringLiteral("PROPFIND /up/src/") + files[i]), 1); // the check after it
     }
+}
+
+// Finished items reach the main thread about once a second, not once each, and the last state of
+// the task always does.
+TEST_F(ScriptedRouteTest, ManySmallFilesNotifyTheMainThreadAboutOnceASecond)
+{
+    constexpr int files = 40;
+    for (int i = 0; i < files; ++i)
+        m_reader.put("/src/f" + QByteArray::number(i) + ".bin", patternData(500, i));
+    ASSERT_TRUE(QDir().mkpath(docPath(QStringLiteral("in"))));
+    QElapsedTimer clock;
+    clock.start();
+    const FileTaskPtr task = queue({itemUrl(QStringLiteral("/src/"))}, localUrl(QStringLiteral("in/")));
+    ASSERT_TRUE(waitIdle());
+    const qint64 seconds = clock.elapsed() / 1000;
+    EXPECT_EQ(task->failedItems, 0);
+    EXPECT_EQ(tree(docPath(QStringLiteral("in/src"))).size(), files);
+
+    int refreshes = 0;
+    int lastRefresh = -1;
+    int lastProgress = -1;
+    const QList<Post> all = posts();
+    for (int i = 0; i < all.size(); ++i) {
+        if (all[i].name == QLatin1String("RefreshContentOfDirectoryNotification") &&
+            all[i].object.toUrl().path().endsWith(QLatin1String("/in/src/"))) {
+            ++refreshes;
+            lastRefresh = i;
+        }
+        if (all[i].name == QLatin1String("FileTransferInProgressNotification") && all[i].inTransferring)
+            lastProgress = i;
+    }
+    EXPECT_GE(refreshes, 1);
+    EXPECT_LE(refreshes, seconds + 2);
+    // The folder's last refresh comes with the task's end, after its last file.
+    EXPECT_GT(lastRefresh, 0);
+    EXPECT_GT(lastProgress, 0);
 }
 
 TEST_F(ScriptedRouteTest, CancelDuringTheSecondOfFiveItemsRunsTheNextTask)
