@@ -10,13 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 const QByteArray HTTPPut::userAgent = QByteArrayLiteral(
     "Mozilla/5.0 (Macintosh; U; Intel Mac OS X 10.5; en-US; rv:1.9.0.8) Gecko/2009032608 Firefox/3.0.8");
@@ -28,6 +29,9 @@ constexpr qsizetype maxReplyHead = 16 * 1024;
 constexpr int pollMs = 10;
 // How long the end of an upload waits for the main thread to take the last progress report.
 constexpr int finalProgressWaitMs = 2000;
+// A reply body longer than this is not read to keep the connection: it is closed instead.
+constexpr qint64 maxKeptReplyBody = 64 * 1024;
+constexpr qint64 keptReplyWaitMs = 1000;
 
 bool safeHeaderText(const QByteArray &text)
 {
@@ -40,6 +44,7 @@ struct ProgressRelay
     HTTPPut::PutProgressBlock block;
     quint64 fileSize = 0;
     std::mutex mutex;
+    std::condition_variable deliveredChanged;
     bool done = false; // under mutex: put() has returned, no more calls
     quint64 delivered = 0; // under mutex
     bool deliveredAny = false; // under mutex
@@ -61,6 +66,7 @@ struct ProgressRelay
         relay->deliveredAny = true;
         if (stop)
             relay->stop = true;
+        relay->deliveredChanged.notify_all();
     }
 
     static void report(const std::shared_ptr<ProgressRelay> &relay, quint64 sent)
@@ -71,12 +77,67 @@ struct ProgressRelay
         runOnMain([relay] { deliver(relay); }, false);
     }
 
-    bool finalDelivered()
+    // Waits up to `ms` for the main thread to take the latest count; true once it has.
+    bool waitForFinal(int ms)
     {
-        std::lock_guard lock(mutex);
-        return deliveredAny && delivered == latest;
+        std::unique_lock lock(mutex);
+        return deliveredChanged.wait_for(
+            lock, std::chrono::milliseconds(ms), [this] { return deliveredAny && delivered == latest; });
     }
 };
+
+// The value of a header of a complete reply head, empty when it has none.
+QByteArray headerOf(const QByteArray &head, const QByteArray &name)
+{
+    const QList<QByteArray> lines = head.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+// One idle connection per thread, kept after an upload whose reply allowed it, so that the uploads
+// of a task share one TCP connection instead of opening one each.
+struct KeptConnection
+{
+    int fd = -1;
+    QString host;
+    quint16 port = 0;
+
+    ~KeptConnection() { drop(); }
+    void drop()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    // The descriptor for host:port when one is idle and the peer has not closed it.
+    int take(const QString &toHost, quint16 toPort)
+    {
+        const int taken = fd;
+        fd = -1;
+        if (taken < 0)
+            return -1;
+        pollfd idle {taken, POLLIN, 0};
+        // An idle connection that is readable has been closed (or spoken on) by the peer.
+        if (host != toHost || port != toPort || ::poll(&idle, 1, 0) != 0) {
+            ::close(taken);
+            return -1;
+        }
+        return taken;
+    }
+    void keep(int descriptor, const QString &toHost, quint16 toPort)
+    {
+        drop();
+        fd = descriptor;
+        host = toHost;
+        port = toPort;
+    }
+};
+thread_local KeptConnection keptConnection;
 
 // The status of a complete reply head ("HTTP/1.1 201 Created"), 0 when it is not one.
 int statusOf(const QByteArray &head)
@@ -198,10 +259,14 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
     relay->fileSize = m_fileSize;
 
     const QByteArray head = requestHead();
+    const quint64 headLength = quint64(head.size());
+    const QString host = url.host();
+    const quint16 port = quint16(url.port(80));
     quint64 written = 0; // head and body bytes the kernel took
     bool failed = false;
     bool answered = false;
     QByteArray reply;
+    qsizetype replyHeadEnd = -1;
 
     QElapsedTimer clock;
     clock.start();
@@ -211,95 +276,108 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
         return m_stopRequested || relay->stop || clock.elapsed() - lastProgressMs > stallLimitMs;
     };
 
-    // Qt resolves the host and connects; the request then goes out on the socket's descriptor.
-    QTcpSocket socket;
-    {
+    // Qt resolves the host and connects; the request then goes out on a descriptor of our own.
+    const auto connectFresh = [&]() -> int {
+        QTcpSocket socket;
         QEventLoop loop;
+        bool refused = false;
         QObject::connect(&socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
         QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError) {
-            failed = true;
+            refused = true;
             loop.quit();
         });
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
             if (stopped()) {
-                failed = true;
+                refused = true;
                 loop.quit();
             }
         });
         poll.start(pollMs);
-        socket.connectToHost(url.host(), quint16(url.port(80)));
+        socket.connectToHost(host, port);
         if (!m_stopRequested && socket.state() != QAbstractSocket::ConnectedState)
             loop.exec();
         socket.disconnect(&loop);
-    }
-    if (m_stopRequested || socket.state() != QAbstractSocket::ConnectedState)
-        failed = true;
-    if (!failed) {
-        const auto closed = [&] { failed = failed || !answered; };
-        // Takes what the socket holds of the reply; true once the final reply head is complete.
-        const auto readReply = [&](int fd) {
-            char chunk[4096];
-            while (!answered && reply.size() <= maxReplyHead) {
-                const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-                if (got == 0) {
-                    closed();
-                    return;
-                }
-                if (got < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    if (errno != EAGAIN && errno != EWOULDBLOCK)
-                        closed();
-                    return;
-                }
-                lastProgressMs = clock.elapsed();
-                reply.append(chunk, got);
-                while (true) {
-                    const qsizetype end = reply.indexOf("\r\n\r\n");
-                    if (end < 0)
-                        break;
-                    const int status = statusOf(reply);
-                    if (status >= 100 && status <= 199) {
-                        reply.remove(0, end + 4); // an interim reply; the final one follows
-                        continue;
-                    }
-                    m_statusCode = status;
-                    answered = true;
-                    return;
-                }
-            }
-            if (!answered)
-                failed = true; // a reply head longer than any this client can use
-        };
-
-        // The file is read into one reused buffer and sent from there: no copy into a socket
-        // buffer of our own, and never more than one piece in memory.
-        // The head shares the first write with the start of the body, so a small file goes out in
-        // one segment; the socket sends without waiting to fill segments, as the body is written
-        // in whole pieces anyway.
+        if (refused || m_stopRequested || socket.state() != QAbstractSocket::ConnectedState)
+            return -1;
+        // The body is written in whole pieces: no waiting to fill segments.
         socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        const int fd = int(socket.socketDescriptor());
+        const int fd = ::dup(int(socket.socketDescriptor()));
+        socket.abort();
+        return fd;
+    };
+
+    // Takes what the socket holds of the reply; `answered` once the final reply head is complete.
+    const auto readReply = [&](int fd) {
+        char chunk[4096];
+        while (!answered && reply.size() <= maxReplyHead) {
+            const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+            if (got == 0) {
+                failed = true; // closed before the reply was complete
+                return;
+            }
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno != EAGAIN && errno != EWOULDBLOCK)
+                    failed = true;
+                return;
+            }
+            lastProgressMs = clock.elapsed();
+            reply.append(chunk, got);
+            while (true) {
+                const qsizetype end = reply.indexOf("\r\n\r\n");
+                if (end < 0)
+                    break;
+                const int status = statusOf(reply);
+                if (status >= 100 && status <= 199) {
+                    reply.remove(0, end + 4); // an interim reply; the final one follows
+                    continue;
+                }
+                m_statusCode = status;
+                replyHeadEnd = end + 4;
+                answered = true;
+                return;
+            }
+        }
+        if (!answered)
+            failed = true; // a reply head longer than any this client can use
+    };
+
+    // Sends the head and the file from one reused buffer straight to the socket (no copy into a
+    // socket buffer of our own, never more than one piece in memory) and reads the reply head.
+    const auto exchange = [&](int fd) {
+        written = 0;
+        failed = false;
+        answered = false;
+        reply.clear();
+        m_statusCode = 0;
+        m_success = false;
+        if (!file.seek(0)) {
+            failed = true;
+            return;
+        }
+        // The head shares the first write with the start of the body, so a small file goes out in
+        // one segment.
         QByteArray piece(qMax<qsizetype>(head.size(), pieceSize), Qt::Uninitialized);
-        const quint64 headLength = quint64(head.size());
         quint64 remaining = m_fileSize;
         memcpy(piece.data(), head.constData(), size_t(head.size()));
         qint64 pendingSize = head.size();
         if (head.size() < pieceSize && remaining > 0) {
             const qint64 got = file.read(piece.data() + head.size(),
                 qint64(qMin<quint64>(remaining, quint64(pieceSize - head.size()))));
-            if (got <= 0)
+            if (got <= 0) {
                 failed = true;
-            else {
-                remaining -= quint64(got);
-                pendingSize += got;
+                return;
             }
+            remaining -= quint64(got);
+            pendingSize += got;
         }
         const char *pending = piece.constData();
         lastProgressMs = clock.elapsed();
         while (!failed && !answered) {
-            // Writes until the kernel's buffer is full, a few pieces at most between looks at
-            // the reply.
+            // Writes until the kernel's buffer is full, a few pieces at most between looks at the
+            // reply.
             for (int pieces = 0; pieces < 16 && !failed; ++pieces) {
                 if (pendingSize == 0 && remaining > 0) {
                     const qint64 got = file.read(piece.data(), qint64(qMin<quint64>(remaining, pieceSize)));
@@ -339,29 +417,81 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
             if (ready > 0 && (watch.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
                 readReply(fd);
                 if (!answered && (watch.revents & (POLLHUP | POLLERR | POLLNVAL)))
-                    closed();
+                    failed = true;
             }
             if (answered)
                 m_success = m_statusCode >= 200 && m_statusCode <= 299 && bodySent;
             else if (stopped())
                 failed = true;
         }
+    };
+
+    // The rest of a reply body of known length, read so that the connection can serve the next
+    // upload; false when the connection cannot be kept.
+    const auto finishReply = [&](int fd) {
+        const QByteArray replyHead = reply.left(replyHeadEnd);
+        if (!replyHead.startsWith("HTTP/1.1") ||
+            headerOf(replyHead, "Connection").compare("close", Qt::CaseInsensitive) == 0 ||
+            !headerOf(replyHead, "Transfer-Encoding").isEmpty())
+            return false;
+        bool known = false;
+        const qint64 length = headerOf(replyHead, "Content-Length").toLongLong(&known);
+        if (!known || length < 0 || length > maxKeptReplyBody)
+            return false;
+        qint64 missing = length - (reply.size() - replyHeadEnd);
+        char chunk[4096];
+        // The body follows its head at once; a peer that dawdles costs its connection, not time.
+        const qint64 deadline = clock.elapsed() + keptReplyWaitMs;
+        while (missing > 0 && clock.elapsed() < deadline && !m_stopRequested) {
+            pollfd watch {fd, POLLIN, 0};
+            if (::poll(&watch, 1, pollMs) <= 0)
+                continue;
+            const ssize_t got = ::recv(fd, chunk, size_t(qMin<qint64>(missing, sizeof chunk)), 0);
+            if (got <= 0 && !(got < 0 && (errno == EINTR || errno == EAGAIN)))
+                return false;
+            if (got > 0) {
+                lastProgressMs = clock.elapsed();
+                missing -= got;
+            }
+        }
+        return missing == 0;
+    };
+
+    int fd = m_stopRequested ? -1 : keptConnection.take(host, port);
+    const bool reused = fd >= 0;
+    if (fd >= 0) {
+        exchange(fd);
+        // The peer may have closed the idle connection just as the upload began: once more on a
+        // new one, as long as nothing of a reply came.
+        if (!answered && reply.isEmpty() && !m_stopRequested && !relay->stop) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0 && !(reused && (answered || m_stopRequested || relay->stop))) {
+        fd = connectFresh();
+        if (fd >= 0)
+            exchange(fd);
+        else
+            failed = true;
     }
     if (!answered)
         m_success = false;
-
-    socket.abort();
+    if (fd >= 0) {
+        if (m_success && !failed && finishReply(fd))
+            keptConnection.keep(fd, host, port);
+        else
+            ::close(fd);
+    }
     file.close();
 
     // The last count goes to the main thread, unless it is too busy to take it.
-    if (written > 0 && !relay->finalDelivered()) {
+    if (written > 0 && !relay->waitForFinal(0)) {
         ProgressRelay::report(relay, relay->latest);
-        QElapsedTimer waited;
-        waited.start();
-        while (!relay->finalDelivered() && waited.elapsed() < finalProgressWaitMs && !isMainThread())
-            QThread::msleep(1);
         if (isMainThread())
             ProgressRelay::deliver(relay);
+        else
+            relay->waitForFinal(finalProgressWaitMs);
     }
     {
         std::lock_guard lock(relay->mutex);

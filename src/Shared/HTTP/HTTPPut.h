@@ -13,7 +13,9 @@
 // so a file of any size goes up without being held in memory. The request carries "Host",
 // "Content-Type", "User-Agent" and "Content-Length" (plus the reader's cached credentials, to the
 // reader only). Success means a 2xx reply after the whole body went out. The upload fails after the
-// stall limit without progress.
+// stall limit without progress. When the reply allows it (HTTP/1.1, a short body of known length, no
+// "Connection: close") its body is read and the connection kept for the thread's next upload to the
+// same host and port; an idle connection the peer closed is replaced by a new one.
 class HTTPPut
 {
 public:
