@@ -1,4 +1,5 @@
 #include "platform/ui/DesktopInput.h"
+#include "OpenAlerts.h"
 #include "RecordingController.h"
 #include "Shared/Setting/ActionSheetBuilder.h"
 #include "platform/ui/ActionSheetMenuPresenter.h"
@@ -24,16 +25,6 @@ namespace {
 void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QList<QDialog *> openAlerts()
-{
-    QList<QDialog *> out;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible() &&
-            dialog->objectName() == QLatin1String(GuiAlertPresenter::AlertObjectName))
-            out.append(dialog);
-    return out;
 }
 
 // A window with a navigation stack two screens deep, the input mapping installed.

@@ -1,4 +1,5 @@
 #include "platform/ui/GuiAlertPresenter.h"
+#include "OpenAlerts.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -13,17 +14,6 @@
 #include <thread>
 
 namespace {
-
-// The alert windows open right now.
-QList<QDialog *> openAlerts()
-{
-    QList<QDialog *> out;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible() &&
-            dialog->objectName() == QLatin1String(GuiAlertPresenter::AlertObjectName))
-            out.append(dialog);
-    return out;
-}
 
 QAbstractButton *buttonNamed(QDialog *dialog, const QString &text)
 {
