@@ -7,7 +7,6 @@
 
 namespace {
 ActionSheetBuilder *s_builder = nullptr;
-ActionSheetPresenter *s_presenter = nullptr;
 } // namespace
 
 ActionSheetBuilder *ActionSheetBuilder::builder()
@@ -33,14 +32,10 @@ ActionSheetBuilder::~ActionSheetBuilder()
         s_builder = nullptr;
 }
 
-void ActionSheetBuilder::setPresenter(ActionSheetPresenter *presenter)
+template<>
+ActionSheetPresenter *Installable<ActionSheetPresenter>::fallback()
 {
-    s_presenter = presenter;
-}
-
-ActionSheetPresenter *ActionSheetBuilder::presenter()
-{
-    return s_presenter;
+    return nullptr;
 }
 
 ActionSheetSpec ActionSheetBuilder::buildSheet(const ActionItemList &actionItems, const QString &title)
@@ -60,11 +55,12 @@ ActionSheetSpec ActionSheetBuilder::buildSheet(const ActionItemList &actionItems
 void ActionSheetBuilder::presentActionSheetFromAnchor(
     QObject *anchor, const QRect &rect, const ActionItemList &actionItems, const QString &title)
 {
-    if (!s_presenter)
+    ActionSheetPresenter *presenter = ActionSheetPresenter::current();
+    if (!presenter)
         return;
     // A second tap on the menu's control closes the menu.
-    if (s_presenter->hasVisibleSheet()) {
-        s_presenter->dismissVisibleSheet();
+    if (presenter->hasVisibleSheet()) {
+        presenter->dismissVisibleSheet();
         return;
     }
     if (actionItems.isEmpty())
@@ -77,7 +73,7 @@ void ActionSheetBuilder::presentActionSheetFromAnchor(
     m_cancelIndex = sheet.cancelButtonIndex;
     m_showing = true;
     const quint64 generation = ++m_generation;
-    s_presenter->showSheet(sheet, [this, generation](int index) {
+    presenter->showSheet(sheet, [this, generation](int index) {
         if (generation == m_generation)
             actionSheetDidDismissWithButtonIndex(index);
     });

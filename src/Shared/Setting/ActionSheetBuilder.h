@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Shared/Setting/ActionItem.h"
+#include "platform/Installable.h"
 
 #include <QPointer>
 #include <QRect>
@@ -33,8 +34,9 @@ struct ActionSheetSpec
     QRect rect; // in the anchor widget's coordinates
 };
 
-// Shows action sheets on screen (a QMenu in the application, a recorder in tests).
-class ActionSheetPresenter
+// Shows action sheets on screen (a QMenu in the application, a recorder in tests), installed (not
+// owned) at start-up or by a test; without one no sheet shows.
+class ActionSheetPresenter : public Installable<ActionSheetPresenter>
 {
 public:
     virtual ~ActionSheetPresenter() = default;
@@ -46,6 +48,8 @@ public:
     // index for any close without a choice), after the sheet has gone from the screen.
     virtual void showSheet(const ActionSheetSpec &sheet, std::function<void(int buttonIndex)> dismissed) = 0;
 };
+template<>
+ActionSheetPresenter *Installable<ActionSheetPresenter>::fallback();
 
 // The one builder of every action menu. A second presentation while a menu is visible closes it.
 class ActionSheetBuilder
@@ -59,11 +63,6 @@ public:
     ~ActionSheetBuilder();
     ActionSheetBuilder(const ActionSheetBuilder &) = delete;
     ActionSheetBuilder &operator=(const ActionSheetBuilder &) = delete;
-
-    // The presenter the builder shows its sheets with (not owned); the application installs the
-    // menu presenter at start-up, tests a double.
-    static void setPresenter(ActionSheetPresenter *presenter);
-    static ActionSheetPresenter *presenter();
 
     // Shows the menu, or closes the visible one and shows nothing. `rect` is used only on a tablet
     // when the anchor is a plain widget. An empty list shows nothing.

@@ -54,8 +54,8 @@ ActionSheetMenuPresenter::ActionSheetMenuPresenter(QObject *parent) : QObject(pa
 
 ActionSheetMenuPresenter::~ActionSheetMenuPresenter()
 {
-    if (ActionSheetBuilder::presenter() == this)
-        ActionSheetBuilder::setPresenter(nullptr);
+    if (ActionSheetPresenter::current() == this)
+        ActionSheetPresenter::setCurrent(nullptr);
     delete m_menu.data();
 }
 
@@ -64,7 +64,7 @@ ActionSheetMenuPresenter *ActionSheetMenuPresenter::install()
     static QPointer<ActionSheetMenuPresenter> shared;
     if (!shared) {
         shared = new ActionSheetMenuPresenter(qApp);
-        ActionSheetBuilder::setPresenter(shared);
+        ActionSheetPresenter::setCurrent(shared);
     }
     return shared;
 }

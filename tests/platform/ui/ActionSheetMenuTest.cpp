@@ -21,7 +21,7 @@ struct Delegate : ActionSheetBuilderDelegate
 TEST(ActionSheetMenuTest, ChoiceIsPerformedAfterTheMenuHasClosed)
 {
     ActionSheetMenuPresenter presenter;
-    ActionSheetBuilder::setPresenter(&presenter);
+    ActionSheetPresenter::setCurrent(&presenter);
     ActionSheetBuilder *builder = ActionSheetBuilder::builder();
 
     QWidget window;
@@ -72,13 +72,13 @@ TEST(ActionSheetMenuTest, ChoiceIsPerformedAfterTheMenuHasClosed)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !builder->isShowing(); }));
     EXPECT_EQ(log, QStringList({"trash from button"}));
     EXPECT_EQ(delegate.chosen.size(), 1);
-    ActionSheetBuilder::setPresenter(nullptr);
+    ActionSheetPresenter::setCurrent(nullptr);
 }
 
 TEST(ActionSheetMenuTest, SecondTapOnTheControlClosesTheMenu)
 {
     ActionSheetMenuPresenter presenter;
-    ActionSheetBuilder::setPresenter(&presenter);
+    ActionSheetPresenter::setCurrent(&presenter);
     ActionSheetBuilder *builder = ActionSheetBuilder::builder();
 
     QWidget window;
@@ -106,7 +106,7 @@ TEST(ActionSheetMenuTest, SecondTapOnTheControlClosesTheMenu)
     EXPECT_EQ(presenter.currentMenu(), menu.data()); // no second menu
     EXPECT_TRUE(TestSupport::waitUntil([&] { return menu.isNull(); }));
     EXPECT_EQ(performed, 0);
-    ActionSheetBuilder::setPresenter(nullptr);
+    ActionSheetPresenter::setCurrent(nullptr);
 }
 
 } // namespace

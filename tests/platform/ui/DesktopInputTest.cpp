@@ -245,7 +245,7 @@ TEST(DesktopInput, MenusAndPopoversStayOnTheScreen)
     EXPECT_TRUE(area.contains(popover->window()->geometry())) << popover->window()->geometry().x();
 
     ActionSheetMenuPresenter menus;
-    ActionSheetBuilder::setPresenter(&menus);
+    ActionSheetPresenter::setCurrent(&menus);
     struct Case
     {
         const char *name;
@@ -266,5 +266,5 @@ TEST(DesktopInput, MenusAndPopoversStayOnTheScreen)
         menus.dismissVisibleSheet();
         QCoreApplication::processEvents();
     }
-    ActionSheetBuilder::setPresenter(nullptr);
+    ActionSheetPresenter::setCurrent(nullptr);
 }

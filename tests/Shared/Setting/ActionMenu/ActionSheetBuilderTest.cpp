@@ -51,10 +51,10 @@ struct RecordingDelegate : ActionSheetBuilderDelegate
 class ActionSheetBuilderTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ActionSheetBuilder::setPresenter(&presenter); }
+    void SetUp() override { ActionSheetPresenter::setCurrent(&presenter); }
     void TearDown() override
     {
-        ActionSheetBuilder::setPresenter(nullptr);
+        ActionSheetPresenter::setCurrent(nullptr);
         ASSERT_FALSE(builder->isShowing());
     }
 

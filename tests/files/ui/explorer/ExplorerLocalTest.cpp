@@ -31,7 +31,7 @@ protected:
     {
         HttpTest::SetUp();
         m_alerts.install();
-        ActionSheetBuilder::setPresenter(&m_sheets);
+        ActionSheetPresenter::setCurrent(&m_sheets);
         m_router = std::make_unique<RecordingRouter>();
         m_docs = Setting::sharedInstance()->docPath;
         ASSERT_FALSE(m_docs.isEmpty());
@@ -42,7 +42,7 @@ protected:
         // The explorer's workers end while the doubles they may still call are installed.
         m_services.reset();
         m_router.reset();
-        ActionSheetBuilder::setPresenter(nullptr);
+        ActionSheetPresenter::setCurrent(nullptr);
         AlertPresenter::setCurrent(nullptr);
         HttpTest::TearDown();
     }

@@ -55,13 +55,13 @@ protected:
     void SetUp() override
     {
         HttpTest::SetUp();
-        ActionSheetBuilder::setPresenter(&m_sheets);
+        ActionSheetPresenter::setCurrent(&m_sheets);
     }
     void TearDown() override
     {
         m_view.reset();
         m_services.reset();
-        ActionSheetBuilder::setPresenter(nullptr);
+        ActionSheetPresenter::setCurrent(nullptr);
         HttpTest::TearDown();
     }
 
