@@ -28,6 +28,14 @@ public:
     using TextAnswer = std::function<void(int tag, int buttonIndex, const QString &text)>;
     virtual void showTextInput(int tag, const QString &title, const QString &message, const QString &text,
         bool secure, const QStringList &buttons, const QObject *context, TextAnswer answer) = 0;
+    // The same with a hint shown in the empty field; a presenter without hints shows none.
+    virtual void showTextInput(int tag, const QString &title, const QString &message, const QString &text,
+        const QString &placeholder, bool secure, const QStringList &buttons, const QObject *context,
+        TextAnswer answer)
+    {
+        Q_UNUSED(placeholder);
+        showTextInput(tag, title, message, text, secure, buttons, context, std::move(answer));
+    }
 };
 // Until the GUI installs its presenter, a silent one: alerts go nowhere and are never answered.
 template<>

@@ -83,6 +83,34 @@ TEST_P(ExplorerWindowTest, AReaderThatGoesAwayLeavesTheListingAndSaysItIsNotConn
         << seen.text().toStdString();
 }
 
+TEST_P(ExplorerWindowTest, TheNewFolderDialogShowsItsWholeTitleAndTheNameHint)
+{
+    openUsbDrive();
+    ASSERT_TRUE(waitForText(QStringLiteral("Report.pdf")));
+    // New Folder is the toolbar's second button.
+    const QList<QPoint> buttons = toolbarButtons();
+    ASSERT_EQ(buttons.size(), 5);
+    click(buttons.at(1));
+    ScreenText seen;
+    const QRect screen(0, 0, 1280, 1024);
+    ASSERT_TRUE(waitForScreen(
+        [](const ScreenText &text) {
+            return text.contains(QStringLiteral("New Folder")) &&
+                text.contains(QStringLiteral("Enter a name for this folder")) &&
+                text.contains(QStringLiteral("Cancel"));
+        },
+        20000, &seen, screen))
+        << seen.text().toStdString();
+    // The hint, read inside the field between the message and the buttons (its frame and the text
+    // cursor at its start would hide it from the OCR).
+    const QRect message = *seen.find(QStringLiteral("Enter a name for this folder"));
+    const QRect cancel = *seen.find(QStringLiteral("Cancel"));
+    const QRect field(message.left() - 25, message.bottom() + 13, message.width() + 50,
+        cancel.top() - message.bottom() - 26);
+    EXPECT_TRUE(waitForText(QStringLiteral("name"), 20000, &seen, field)) << seen.text().toStdString();
+    screenshot(QStringLiteral("new-folder"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ExplorerWindowTest, ::testing::Values(Idiom::Phone, Idiom::Tablet), idiomName);
 

@@ -99,16 +99,25 @@ void GuiAlertPresenter::showConfirmation(int tag, const QString &title, const QS
 void GuiAlertPresenter::showTextInput(int tag, const QString &title, const QString &message,
     const QString &text, bool secure, const QStringList &buttons, const QObject *context, TextAnswer answer)
 {
+    showTextInput(tag, title, message, text, QString(), secure, buttons, context, std::move(answer));
+}
+
+void GuiAlertPresenter::showTextInput(int tag, const QString &title, const QString &message,
+    const QString &text, const QString &placeholder, bool secure, const QStringList &buttons,
+    const QObject *context, TextAnswer answer)
+{
     if (!isMainThread()) {
         QPointer<const QObject> guard(context);
         const bool hadContext = context != nullptr;
         runOnMain([=, this] {
             if (!hadContext || guard)
-                showTextInput(tag, title, message, text, secure, buttons, guard.data(), answer);
+                showTextInput(tag, title, message, text, placeholder, secure, buttons, guard.data(), answer);
         });
         return;
     }
     auto *dialog = new QDialog(parentFor(context));
+    // As wide as a phone's alert, so that a window manager's title bar holds the whole title.
+    dialog->setMinimumWidth(270);
     dialog->setObjectName(QString::fromLatin1(AlertObjectName));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);
@@ -126,6 +135,7 @@ void GuiAlertPresenter::showTextInput(int tag, const QString &title, const QStri
     }
     auto *field = new QLineEdit(text, dialog);
     field->setObjectName(QStringLiteral("zkAlertField"));
+    field->setPlaceholderText(placeholder);
     if (secure) {
         field->setEchoMode(QLineEdit::Password);
         field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);

@@ -20,6 +20,9 @@ public:
         const QObject *context, Answer answer) override;
     void showTextInput(int tag, const QString &title, const QString &message, const QString &text,
         bool secure, const QStringList &buttons, const QObject *context, TextAnswer answer) override;
+    void showTextInput(int tag, const QString &title, const QString &message, const QString &text,
+        const QString &placeholder, bool secure, const QStringList &buttons, const QObject *context,
+        TextAnswer answer) override;
 
     // The window alerts attach to when the context is no widget: the active modal window, the active
     // window, or the given fallback.

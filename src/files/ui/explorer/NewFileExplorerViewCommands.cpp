@@ -195,8 +195,8 @@ bool NewFileExplorerView::filenameIsValid(const QString &name)
 void NewFileExplorerView::newFolder()
 {
     AlertPresenter::current()->showTextInput(NewFolderAlertTag, localized("New Folder"),
-        localized("Enter a name for this folder"), {}, false, {localized("Cancel"), localized("Save")}, this,
-        [this](int tag, int button, const QString &text) {
+        localized("Enter a name for this folder"), {}, localized("Folder name"), false,
+        {localized("Cancel"), localized("Save")}, this, [this](int tag, int button, const QString &text) {
             if (tag == NewFolderAlertTag && button != 0)
                 createFolderFromInput(text);
         });
