@@ -1,5 +1,6 @@
 #include "Shared/HTTP/FileItemParser.h"
 
+#include "Shared/HTTP/NetworkLimits.h"
 #include "Shared/Setting/Setting.h"
 #include "Shared/Setting/Utilities.h"
 #include "platform/MainThread.h"
@@ -75,8 +76,9 @@ std::unique_ptr<FileItemParser> FileItemParser::parse(
 FileItemParser::FileItemParser(FileSystemClientDelegate *delegate, const QUrl &url)
     : m_delegate(delegate), m_url(url)
 {
-    // Names are matched as written, prefix included; an undeclared prefix is no reason to fail.
-    m_reader.setNamespaceProcessing(false);
+    m_reader.setNamespaceProcessing(true);
+    m_entryLimit = NetworkLimits::listingEntryLimit();
+    m_byteLimit = NetworkLimits::listingByteLimit();
     if (m_delegate) {
         m_delegateContext = m_delegate->batchContext();
         m_hasContext = !m_delegateContext.isNull();
@@ -88,6 +90,11 @@ void FileItemParser::addData(const QByteArray &chunk)
 {
     if (m_hasError || m_finished)
         return;
+    m_bytes += chunk.size();
+    if (m_bytes > m_byteLimit) {
+        refuse(QStringLiteral("the listing is larger than %1 bytes").arg(m_byteLimit));
+        return;
+    }
     m_reader.addData(chunk);
     readAvailable();
 }
@@ -114,7 +121,11 @@ void FileItemParser::readAvailable()
     while (!m_reader.atEnd()) {
         switch (m_reader.readNext()) {
         case QXmlStreamReader::StartElement:
-            startElement(m_reader.qualifiedName());
+            startElement(classify(m_reader.namespaceUri(), m_reader.name()));
+            break;
+        case QXmlStreamReader::DTD:
+            // Entities are where a small reply becomes a huge one; a multistatus needs none.
+            m_reader.raiseError(QStringLiteral("a listing with a DOCTYPE is refused"));
             break;
         case QXmlStreamReader::EndElement:
             endElement();
@@ -128,50 +139,61 @@ void FileItemParser::readAvailable()
             break;
         }
     }
-    if (m_reader.hasError() && m_reader.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
+    if (!m_hasError && m_reader.hasError() &&
+        m_reader.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
         m_hasError = true;
         m_errorString = m_reader.errorString();
     }
 }
 
-quint16 FileItemParser::classify(QStringView name)
+void FileItemParser::refuse(const QString &reason)
 {
-    quint16 kind = 0;
-    if (name.endsWith(QLatin1String("response"))) {
-        kind |= EndsResponse;
-        if (name.endsWith(QLatin1String(":response")))
-            kind |= StartsEntry;
-    } else if (name.endsWith(QLatin1String("href"))) {
-        kind |= EndsHref;
-    } else if (name.endsWith(QLatin1String("prop"))) {
-        kind |= EndsProp;
-    } else if (name.endsWith(QLatin1String("multistatus"))) {
-        kind |= EndsMultistatus;
-    } else if (name.endsWith(QLatin1String("getcontentlength"))) {
-        kind |= EndsLength;
-    } else if (name.endsWith(QLatin1String("creationdate"))) {
-        kind |= EndsCreated;
-    } else if (name.endsWith(QLatin1String("getlastmodified"))) {
-        kind |= EndsModified;
-    } else if (name.endsWith(QLatin1String(":collection"))) {
-        kind |= MarksFolder;
-    }
-    return kind;
+    m_hasError = true;
+    m_errorString = reason;
+    m_reader.raiseError(reason); // ends the read loop
 }
 
-void FileItemParser::startElement(QStringView name)
+quint16 FileItemParser::classify(QStringView namespaceUri, QStringView name)
+{
+    if (namespaceUri != QLatin1String("DAV:"))
+        return 0;
+    static const struct
+    {
+        QLatin1String name;
+        quint16 kind;
+    } known[] = {
+        {QLatin1String("response"), IsResponse},
+        {QLatin1String("href"), IsHref},
+        {QLatin1String("prop"), IsProp},
+        {QLatin1String("multistatus"), IsMultistatus},
+        {QLatin1String("getcontentlength"), IsLength},
+        {QLatin1String("creationdate"), IsCreated},
+        {QLatin1String("getlastmodified"), IsModified},
+        {QLatin1String("collection"), IsCollection},
+    };
+    for (const auto &entry : known) {
+        if (name == entry.name)
+            return entry.kind;
+    }
+    return 0;
+}
+
+void FileItemParser::startElement(quint16 kind)
 {
     m_cache.clear();
-    const quint16 kind = classify(name);
     m_nodeStack.append(kind);
-    if (kind & StartsEntry) {
+    if (kind & IsResponse) {
+        if (++m_responses > m_entryLimit) {
+            refuse(QStringLiteral("the listing holds more than %1 entries").arg(m_entryLimit));
+            return;
+        }
         auto item = std::make_shared<FileItem>();
         m_items.append(item);
         m_currentIsFirst = !m_foundFirstItem;
         if (m_delegate && m_foundFirstItem)
             m_segmentItems.append(item);
         m_foundFirstItem = true;
-    } else if ((kind & MarksFolder) && !m_items.isEmpty()) {
+    } else if ((kind & IsCollection) && !m_items.isEmpty()) {
         m_items.last()->isDirectory = true;
         m_items.last()->filetype = FileTypeFolder;
     }
@@ -187,25 +209,25 @@ void FileItemParser::endElement()
         return;
     const quint16 parent = m_nodeStack.last();
 
-    if ((parent & EndsResponse) && (element & EndsHref)) {
+    if ((parent & IsResponse) && (element & IsHref)) {
         if (!m_items.isEmpty())
             nameEntry(m_cache.trimmed());
         return;
     }
-    if (element & EndsResponse) {
+    if (element & IsResponse) {
         endResponse();
-        if (parent & EndsMultistatus)
+        if (parent & IsMultistatus)
             deliverBatch();
         return;
     }
-    if (!(parent & EndsProp) || !(element & (EndsLength | EndsCreated | EndsModified)) || m_items.isEmpty())
+    if (!(parent & IsProp) || !(element & (IsLength | IsCreated | IsModified)) || m_items.isEmpty())
         return;
 
     const QString text = strictPercentDecode(m_cache).value_or(QString()).trimmed();
     FileItem &item = *m_items.last();
-    if (element & EndsLength)
+    if (element & IsLength)
         item.size = int64Value(text);
-    else if (element & EndsCreated)
+    else if (element & IsCreated)
         item.createdDate = parseCreationDate(text);
     else
         item.date = parseLastModified(text);

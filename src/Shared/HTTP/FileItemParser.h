@@ -28,9 +28,10 @@ public:
 };
 
 // Turns a WebDAV multistatus reply into FileItem entries, one per "response" element, in document
-// order. Element names are matched by their ending as written (any prefix), so a reply that uses a
-// default namespace only yields no entries. Entries whose name a listing cannot use ("", "..",
-// "." other than the requested item, or holding "/" or NUL) are dropped.
+// order. Elements count by their namespace ("DAV:") and local name, whatever prefix names them.
+// Entries whose name a listing cannot use ("", "..", "." other than the requested item, or holding
+// "/" or NUL) are dropped. A hostile reply is refused: any DOCTYPE (no entity is ever expanded), more
+// entries or more bytes than NetworkLimits allows for one listing.
 class FileItemParser
 {
 public:
@@ -61,21 +62,21 @@ public:
 
 private:
     void readAvailable();
-    // What an element's name ending makes of it, as bits.
+    // What an element of the DAV: namespace is to the parser, as bits.
     enum ElementKind : quint16 {
-        StartsEntry = 1, // ":response"
-        EndsResponse = 2, // "response"
-        EndsHref = 4,
-        EndsProp = 8,
-        EndsMultistatus = 16,
-        EndsLength = 32, // "getcontentlength"
-        EndsCreated = 64, // "creationdate"
-        EndsModified = 128, // "getlastmodified"
-        MarksFolder = 256, // ":collection"
-        KeepsText = EndsHref | EndsLength | EndsCreated | EndsModified,
+        IsResponse = 1,
+        IsHref = 2,
+        IsProp = 4,
+        IsMultistatus = 8,
+        IsLength = 16, // "getcontentlength"
+        IsCreated = 32, // "creationdate"
+        IsModified = 64, // "getlastmodified"
+        IsCollection = 128,
+        KeepsText = IsHref | IsLength | IsCreated | IsModified,
     };
-    static quint16 classify(QStringView name);
-    void startElement(QStringView name);
+    void refuse(const QString &reason);
+    static quint16 classify(QStringView namespaceUri, QStringView name);
+    void startElement(quint16 kind);
     void endElement();
     void nameEntry(const QString &rawHref);
     void endResponse();
@@ -96,5 +97,9 @@ private:
     qsizetype m_droppedItems = 0;
     bool m_hasError = false;
     bool m_finished = false;
+    qint64 m_bytes = 0;
+    qint64 m_responses = 0;
+    qint64 m_entryLimit = 0;
+    qint64 m_byteLimit = 0;
     QString m_errorString;
 };

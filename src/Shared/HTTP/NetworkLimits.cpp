@@ -6,11 +6,17 @@ namespace {
 
 constexpr long long defaultListing = 10000;
 constexpr long long defaultTransfer = 60000;
+constexpr qint64 defaultMinimumTransfer = 64 * 1024;
 constexpr long long defaultRequest = 30000;
+constexpr qint64 defaultEntries = 1000000;
+constexpr qint64 defaultBytes = qint64(256) * 1024 * 1024;
 
 std::atomic<long long> listing {defaultListing};
 std::atomic<long long> transfer {defaultTransfer};
+std::atomic<qint64> minimumTransfer {defaultMinimumTransfer};
 std::atomic<long long> request {defaultRequest};
+std::atomic<qint64> entries {defaultEntries};
+std::atomic<qint64> bytes {defaultBytes};
 
 } // namespace
 
@@ -26,9 +32,24 @@ Milliseconds transferStallTimeout()
     return Milliseconds(transfer.load());
 }
 
+qint64 minimumTransferBytes()
+{
+    return minimumTransfer.load();
+}
+
 Milliseconds requestTimeout()
 {
     return Milliseconds(request.load());
+}
+
+qint64 listingEntryLimit()
+{
+    return entries.load();
+}
+
+qint64 listingByteLimit()
+{
+    return bytes.load();
 }
 
 void setListingTimeout(Milliseconds value)
@@ -41,16 +62,34 @@ void setTransferStallTimeout(Milliseconds value)
     transfer = value.count();
 }
 
+void setMinimumTransferBytes(qint64 value)
+{
+    minimumTransfer = value;
+}
+
 void setRequestTimeout(Milliseconds value)
 {
     request = value.count();
+}
+
+void setListingEntryLimit(qint64 value)
+{
+    entries = value;
+}
+
+void setListingByteLimit(qint64 value)
+{
+    bytes = value;
 }
 
 void reset()
 {
     listing = defaultListing;
     transfer = defaultTransfer;
+    minimumTransfer = defaultMinimumTransfer;
     request = defaultRequest;
+    entries = defaultEntries;
+    bytes = defaultBytes;
 }
 
 } // namespace NetworkLimits

@@ -1,6 +1,7 @@
 #include "support/HttpTestSupport.h"
 
 #include "Shared/HTTP/FileItemParser.h"
+#include "Shared/HTTP/NetworkLimits.h"
 #include "Shared/Setting/Setting.h"
 #include "platform/MainThread.h"
 #include "support/TestSupport.h"
@@ -210,9 +211,9 @@ TEST(FileItemParser, LengthAndDateTexts)
         QDateTime(QDate(2014, 8, 5), QTime(9, 1, 2), QTimeZone::utc()));
 }
 
-TEST(FileItemParser, MatchesNamesByPrefixedEnding)
+TEST(FileItemParser, MatchesElementsByNamespace)
 {
-    // Any prefix counts; a default namespace alone names no element the parser looks for.
+    // What counts is the namespace an element is in, whatever prefix (or none) names it.
     const QByteArray otherPrefix =
         "<?xml version=\"1.0\"?><a:multistatus xmlns:a=\"DAV:\">"
         "<a:response><a:href>/Photos/</a:href><a:propstat><a:prop><a:resourcetype>"
@@ -220,17 +221,99 @@ TEST(FileItemParser, MatchesNamesByPrefixedEnding)
         "<a:response><a:href>/Photos/x.mp3</a:href><a:propstat><a:prop>"
         "<a:getcontentlength>9</a:getcontentlength></a:prop></a:propstat></a:response>"
         "</a:multistatus>";
-    const auto prefixed = FileItemParser::parse(otherPrefix, nullptr, photos);
-    ASSERT_TRUE(prefixed);
-    EXPECT_EQ(namesOf(prefixed->items()), (QStringList {QStringLiteral("."), QStringLiteral("x.mp3")}));
-    EXPECT_EQ(prefixed->items()[1]->size, 9);
-
     QByteArray defaultNamespace = otherPrefix;
     defaultNamespace.replace("a:", "").replace("xmlns:a=", "xmlns=");
-    const auto plain = FileItemParser::parse(defaultNamespace, nullptr, photos);
-    ASSERT_TRUE(plain);
-    EXPECT_FALSE(plain->hasError());
-    EXPECT_TRUE(plain->items().isEmpty());
+    QByteArray foreignNamespace = otherPrefix;
+    foreignNamespace.replace("xmlns:a=\"DAV:\"", "xmlns:a=\"urn:not-dav\"");
+    // The structure in DAV:, the length under a prefix of another namespace: not a length.
+    QByteArray foreignLength = otherPrefix;
+    foreignLength.replace("<a:getcontentlength>9</a:getcontentlength>",
+        "<x:getcontentlength xmlns:x=\"urn:x\">9</x:getcontentlength>");
+    const struct
+    {
+        const char *label;
+        QByteArray data;
+        QStringList names;
+        qint64 size; // of x.mp3
+        bool error;
+    } cases[] = {
+        {"other prefix", otherPrefix, {QStringLiteral("."), QStringLiteral("x.mp3")}, 9, false},
+        {"default namespace", defaultNamespace, {QStringLiteral("."), QStringLiteral("x.mp3")}, 9, false},
+        {"foreign namespace", foreignNamespace, {}, 0, false},
+        {"length in a foreign namespace", foreignLength, {QStringLiteral("."), QStringLiteral("x.mp3")}, 0,
+            false},
+        {"undeclared prefix", QByteArray(otherPrefix).replace(" xmlns:a=\"DAV:\"", ""), {}, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto parser = FileItemParser::parse(c.data, nullptr, photos);
+        ASSERT_TRUE(parser);
+        EXPECT_EQ(parser->hasError(), c.error);
+        EXPECT_EQ(namesOf(parser->items()), c.names);
+        if (c.names.size() == 2) {
+            EXPECT_TRUE(parser->items()[0]->isDirectory);
+            EXPECT_EQ(parser->items()[1]->size, c.size);
+        }
+    }
+}
+
+TEST(FileItemParser, RefusesHostileReplies)
+{
+    const QByteArray entity(4000, 'x');
+    QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE D:multistatus [<!ENTITY big \"" + entity +
+        "\">]>\n<D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>/Photos/</D:href></D:response>"
+        "<D:response><D:href>/Photos/a";
+    for (int i = 0; i < 1000; ++i)
+        laughs += "&big;";
+    laughs += "</D:href></D:response></D:multistatus>";
+    const QByteArray plainDoctype = multistatus(apacheEntry("/Photos/", true))
+                                        .replace("<D:multistatus", "<!DOCTYPE D:multistatus>\n<D:multistatus");
+
+    NetworkLimits::setListingEntryLimit(3);
+    NetworkLimits::setListingByteLimit(64 * 1024);
+    QByteArray fourEntries = apacheEntry("/Photos/", true);
+    for (int i = 0; i < 3; ++i)
+        fourEntries += "<D:response><D:href>/Photos/" + QByteArray::number(i) + "</D:href></D:response>";
+    QByteArray threeEntries = apacheEntry("/Photos/", true);
+    for (int i = 0; i < 2; ++i)
+        threeEntries += "<D:response><D:href>/Photos/" + QByteArray::number(i) + "</D:href></D:response>";
+    // Dropped entries count as well: the cap is on what the reply holds.
+    QByteArray droppedEntries = apacheEntry("/Photos/", true);
+    for (int i = 0; i < 3; ++i)
+        droppedEntries += "<D:response><D:href>/Photos/%2E%2E</D:href></D:response>";
+    const QByteArray padded = multistatus(apacheEntry("/Photos/", true) + QByteArray(70 * 1024, ' '));
+
+    const struct
+    {
+        const char *label;
+        QByteArray data;
+        const char *message; // part of the error text; nullptr: no error
+    } cases[] = {
+        {"entity expansion", laughs, "DOCTYPE"},
+        {"any DOCTYPE", plainDoctype, "DOCTYPE"},
+        {"entries at the cap", multistatus(threeEntries), nullptr},
+        {"entries over the cap", multistatus(fourEntries), "entries"},
+        {"dropped entries over the cap", multistatus(droppedEntries), "entries"},
+        {"bytes over the cap", padded, "bytes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto parser = FileItemParser::parse(c.data, nullptr, photos);
+        ASSERT_TRUE(parser);
+        EXPECT_EQ(parser->hasError(), c.message != nullptr);
+        if (c.message) {
+            EXPECT_TRUE(parser->errorString().contains(QLatin1String(c.message)))
+                << parser->errorString().toStdString();
+            EXPECT_LE(parser->items().size(), 3);
+        }
+    }
+    // The byte cap holds however the reply is cut into pieces.
+    FileItemParser pieces(nullptr, photos);
+    for (qsizetype i = 0; i < padded.size(); i += 1000)
+        pieces.addData(padded.mid(i, 1000));
+    pieces.finish();
+    EXPECT_TRUE(pieces.hasError());
+    NetworkLimits::reset();
 }
 
 TEST(FileItemParser, MalformedOrTruncatedReplySetsError)
