@@ -30,7 +30,9 @@ void prepareReader(const ReaderctlContext &context)
         true);
     if (!context.password.isEmpty()) {
         const QString user = context.user.isEmpty() ? QStringLiteral("admin") : context.user;
-        CredentialCache::store(context.readerIP, {user, context.password});
+        const ServerItemPtr reader = Setting::sharedInstance()->serverItem();
+        if (reader)
+            CredentialCache::store(CredentialCache::hostKey(reader->host), {user, context.password});
     }
 }
 

@@ -71,7 +71,8 @@ QUrl prepareTarget(const ReaderctlContext &context, const QString &text)
     }
     if (!context.password.isEmpty()) {
         const QString user = context.user.isEmpty() ? QStringLiteral("admin") : context.user;
-        CredentialCache::store(url.host(), {user, context.password});
+        CredentialCache::store(
+            CredentialCache::hostKey(Setting::sharedInstance()->serverItem()->host), {user, context.password});
     }
     LoginPrompt::setCurrent(&noLogin);
     QUrl item;

@@ -159,7 +159,8 @@ QUrl itemFor(const ReaderctlContext &context, const QString &text, bool folder, 
         true);
     if (!context.password.isEmpty()) {
         const QString user = context.user.isEmpty() ? QStringLiteral("admin") : context.user;
-        CredentialCache::store(host, {user, context.password});
+        CredentialCache::store(CredentialCache::hostKey(base.isEmpty() ? QStringLiteral("http://%1:8080").arg(host) : base),
+            {user, context.password});
     }
     QUrl item;
     item.setScheme(QStringLiteral("webdav"));

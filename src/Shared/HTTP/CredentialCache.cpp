@@ -75,5 +75,12 @@ QByteArray CredentialCache::authorizationValue(const Credential &credential)
 
 QString CredentialCache::hostKey(const QUrl &url)
 {
-    return normalizedHost(url.host());
+    const QString scheme = url.scheme().toLower();
+    if (scheme.isEmpty() || url.host().isEmpty())
+        return {};
+    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+    QString host = url.host(QUrl::FullyEncoded).toLower();
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    return scheme + QLatin1String("://") + host + QLatin1Char(':') + QString::number(port);
 }

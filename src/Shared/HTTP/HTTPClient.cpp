@@ -1,8 +1,10 @@
 #include "Shared/HTTP/HTTPClient.h"
 
 #include "Shared/HTTP/CredentialCache.h"
+#include "Shared/HTTP/FileItemParser.h"
 #include "Shared/HTTP/NetworkLimits.h"
 #include "Shared/HTTP/NetworkSupport.h"
+#include "Shared/HTTP/WebDAVRequest.h"
 #include "platform/Logging.h"
 
 #include <QDateTime>
@@ -16,6 +18,8 @@ namespace {
 constexpr int maxRedirects = 10;
 // The reply may hold this much before the file catches up.
 constexpr qint64 readBufferSize = 1024 * 1024;
+// A Depth-0 PROPFIND reply longer than this describes no single file.
+constexpr qint64 maxVerifyReply = 1024 * 1024;
 
 qint64 nowMs()
 {
@@ -39,6 +43,7 @@ HTTPClient::HTTPClient(
         m_manager = m_ownManager.get();
     }
     m_stallLimitMs = NetworkLimits::transferStallTimeout().count();
+    m_minimumBytes = NetworkLimits::minimumTransferBytes();
     m_stallTimer.setInterval(int(qBound(qint64(10), m_stallLimitMs / 4, qint64(1000))));
     connect(&m_stallTimer, &QTimer::timeout, this, &HTTPClient::checkStall);
 
@@ -72,8 +77,9 @@ void HTTPClient::start(QNetworkRequest request)
 
     m_redirecting = false;
     m_writing = false;
-    m_rejected = false;
-    m_lastProgressMs = nowMs();
+    m_chunked = false;
+    m_windowStartMs = nowMs();
+    m_windowBytes = 0;
     m_url = request.url();
     m_reply = m_manager->get(request);
     m_reply->setReadBufferSize(readBufferSize);
@@ -132,61 +138,66 @@ bool HTTPClient::waitForCompleted(const std::atomic<bool> *cancelFlag)
 
 void HTTPClient::checkStall()
 {
-    if (m_reply && nowMs() - m_lastProgressMs > m_stallLimitMs) {
+    if (m_reply && nowMs() - m_windowStartMs > m_stallLimitMs) {
         abortReply();
         complete(false);
     }
 }
 
+void HTTPClient::progress(qint64 bytes)
+{
+    // A trickle keeps no transfer alive: only a window's worth of bytes opens the next window.
+    m_windowBytes += bytes;
+    if (m_windowBytes >= m_minimumBytes) {
+        m_windowStartMs = nowMs();
+        m_windowBytes = 0;
+    }
+}
+
 void HTTPClient::onMetaData()
 {
-    m_lastProgressMs = nowMs();
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || m_writing || m_redirecting || m_rejected)
+    if (!status.isValid() || m_writing || m_redirecting)
         return;
     m_statusCode = status.toInt();
     if (isRedirect(m_statusCode) && m_reply->hasRawHeader("Location")) {
         m_redirecting = true;
         return;
     }
-    if (m_statusCode < 200 || m_statusCode > 299) {
-        rejectReply(); // an error page is not the file
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    m_file.setFileName(m_filename);
+    // An error page is not the file: the reply goes at once, its body unread.
+    if (m_statusCode < 200 || m_statusCode > 299 ||
+        !m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
+        abortReply();
+        complete(false);
         return;
     }
-    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
     m_totalSize = length.isValid() ? length.toLongLong() : -1;
     m_downloadedSize = 0;
-    m_file.setFileName(m_filename);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
-        rejectReply();
-        return;
-    }
+    m_chunked = m_reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
     m_writing = true;
-}
-
-void HTTPClient::rejectReply()
-{
-    // Its body is read and dropped; the end of the reply completes the failure.
-    m_rejected = true;
 }
 
 void HTTPClient::onReadyRead()
 {
-    m_lastProgressMs = nowMs();
     if (!m_writing) {
-        m_reply->readAll(); // a redirect's body
+        progress(m_reply->readAll().size()); // a redirect's body
         return;
     }
     bool written = true;
+    qint64 count = 0;
     {
         std::lock_guard lock(m_lock);
         if (m_cancelled)
             return;
         const QByteArray chunk = m_reply->readAll();
+        count = chunk.size();
         written = m_file.write(chunk) == chunk.size();
         if (written)
             m_downloadedSize += quint64(chunk.size());
     }
+    progress(count);
     if (!written) {
         abortReply();
         complete(false);
@@ -203,10 +214,6 @@ void HTTPClient::onFinished()
     if (m_isCompleted)
         return;
     m_reply = nullptr;
-    if (m_rejected) {
-        complete(false);
-        return;
-    }
     reply->deleteLater();
 
     if (m_redirecting) {
@@ -219,7 +226,7 @@ void HTTPClient::onFinished()
         }
         QNetworkRequest next = reply->request();
         next.setUrl(target);
-        // Credentials stay with the host they belong to.
+        // Credentials stay with the origin they belong to.
         if (CredentialCache::hostKey(target) == m_originalHost)
             next.setRawHeader("Authorization", m_originalAuthorization);
         else
@@ -238,7 +245,52 @@ void HTTPClient::onFinished()
         m_file.close();
     }
     const qint64 total = m_totalSize;
-    complete(flushed && (total < 0 || quint64(total) == m_downloadedSize));
+    if (!flushed || (total >= 0 && quint64(total) != m_downloadedSize)) {
+        complete(false);
+        return;
+    }
+    // A close ends such a body whether or not it was all there.
+    if (total < 0 && !m_chunked) {
+        verifySize(reply->request());
+        return;
+    }
+    complete(true);
+}
+
+void HTTPClient::verifySize(const QNetworkRequest &get)
+{
+    WebDAVRequest propfind = WebDAVRequest::PropfindItem(get.url());
+    propfind.request.setRawHeader("Authorization", get.rawHeader("Authorization"));
+    m_writing = false;
+    m_windowStartMs = nowMs();
+    m_windowBytes = 0;
+    m_reply = m_manager->sendCustomRequest(propfind.request, propfind.verb, propfind.body);
+    connect(m_reply, &QNetworkReply::finished, this, &HTTPClient::onVerified);
+    connect(m_reply, &QNetworkReply::readyRead, this, [this] {
+        if (m_reply->bytesAvailable() > maxVerifyReply) {
+            abortReply();
+            complete(false);
+        }
+    });
+}
+
+void HTTPClient::onVerified()
+{
+    QNetworkReply *reply = m_reply;
+    if (!reply)
+        return;
+    m_reply = nullptr;
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+        complete(false);
+        return;
+    }
+    const auto parser = FileItemParser::parse(reply->readAll(), nullptr, reply->url());
+    const bool agrees = parser && !parser->hasError() && parser->items().size() == 1 &&
+        !parser->items().first()->isDirectory && parser->items().first()->size >= 0 &&
+        quint64(parser->items().first()->size) == m_downloadedSize;
+    complete(agrees);
 }
 
 void HTTPClient::complete(bool success)

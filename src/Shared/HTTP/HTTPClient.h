@@ -17,8 +17,11 @@ class QNetworkReply;
 // callbacks run on the thread that created it; the caller runs that thread's event loop (for
 // instance through waitForCompleted()) and polls the fields, from any thread.
 // Success needs a 2xx final status, every byte written and, when the length was announced, exactly
-// that many bytes; the body of any other status never reaches the file. Redirects are followed,
-// and credentials never travel to another host. A transfer without progress for the stall limit fails.
+// that many bytes; without an announced length, a body that ended with the connection counts only
+// when the server's Depth-0 PROPFIND gives the same size (a chunked body carries its own end). The
+// reply of any other status never reaches the file and is dropped at once. Redirects are followed,
+// and credentials never travel to another origin. A transfer fails once the stall limit passed in
+// which fewer than the transfer minimum of bytes arrived.
 class HTTPClient : public QObject
 {
     Q_OBJECT
@@ -51,9 +54,12 @@ private:
     void onReadyRead();
     void onFinished();
     void checkStall();
+    void progress(qint64 bytes);
+    // Asks the server for the size of what a connection-delimited body should have held.
+    void verifySize(const QNetworkRequest &get);
+    void onVerified();
     void complete(bool success);
     void abortReply();
-    void rejectReply();
 
     QString m_filename;
     QFile m_file;
@@ -64,12 +70,14 @@ private:
     QUrl m_url; // of the request under way, for the log
     QByteArray m_originalAuthorization;
     QTimer m_stallTimer;
-    qint64 m_lastProgressMs = 0;
+    qint64 m_windowStartMs = 0;
+    qint64 m_windowBytes = 0;
+    qint64 m_minimumBytes = 0;
     qint64 m_stallLimitMs = 0;
     int m_redirects = 0;
     bool m_writing = false;
     bool m_redirecting = false;
-    bool m_rejected = false;
+    bool m_chunked = false;
 
     std::mutex m_lock;
     bool m_cancelled = false; // under m_lock

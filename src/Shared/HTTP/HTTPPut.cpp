@@ -27,8 +27,6 @@ namespace {
 // A reply head longer than this is not one this client can use.
 constexpr qsizetype maxReplyHead = 16 * 1024;
 constexpr int pollMs = 10;
-// How long the end of an upload waits for the main thread to take the last progress report.
-constexpr int finalProgressWaitMs = 2000;
 // A reply body longer than this is not read to keep the connection: it is closed instead.
 constexpr qint64 maxKeptReplyBody = 64 * 1024;
 constexpr qint64 keptReplyWaitMs = 1000;
@@ -237,7 +235,12 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
 {
     m_success = false;
     m_statusCode = 0;
-    Q_ASSERT_X(!isMainThread(), "Shared/HTTP/HTTPPut", "NO");
+    m_timedOut = false;
+    // The main thread serves the progress reports this call waits for: refused there, in every build.
+    if (isMainThread()) {
+        qCCritical(lcHttp).noquote() << "PUT" << loggableUrl(url) << "refused: called on the main thread";
+        return false;
+    }
 
     if (url.scheme() != QLatin1String("http") || url.host().isEmpty())
         return false;
@@ -270,10 +273,25 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
 
     QElapsedTimer clock;
     clock.start();
-    qint64 lastProgressMs = 0;
     const qint64 stallLimitMs = NetworkLimits::transferStallTimeout().count();
+    const qint64 minimumBytes = NetworkLimits::minimumTransferBytes();
+    // A trickle is no progress: only a window's worth of bytes, either way, opens the next window.
+    qint64 windowStartMs = 0;
+    qint64 windowBytes = 0;
+    const auto restartWindow = [&] {
+        windowStartMs = clock.elapsed();
+        windowBytes = 0;
+    };
+    const auto moved = [&](qint64 bytes) {
+        windowBytes += bytes;
+        if (windowBytes >= minimumBytes)
+            restartWindow();
+    };
     const auto stopped = [&] {
-        return m_stopRequested || relay->stop || clock.elapsed() - lastProgressMs > stallLimitMs;
+        if (m_stopRequested || relay->stop)
+            return true;
+        m_timedOut = clock.elapsed() - windowStartMs > stallLimitMs;
+        return m_timedOut;
     };
 
     // Qt resolves the host and connects; the request then goes out on a descriptor of our own.
@@ -323,7 +341,7 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
                     failed = true;
                 return;
             }
-            lastProgressMs = clock.elapsed();
+            moved(got);
             reply.append(chunk, got);
             while (true) {
                 const qsizetype end = reply.indexOf("\r\n\r\n");
@@ -374,7 +392,7 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
             pendingSize += got;
         }
         const char *pending = piece.constData();
-        lastProgressMs = clock.elapsed();
+        restartWindow();
         while (!failed && !answered) {
             // Writes until the kernel's buffer is full, a few pieces at most between looks at the
             // reply.
@@ -399,7 +417,7 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
                         failed = true;
                     break;
                 }
-                lastProgressMs = clock.elapsed();
+                moved(sent);
                 pending += sent;
                 pendingSize -= sent;
                 written += quint64(sent);
@@ -450,7 +468,7 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
             if (got <= 0 && !(got < 0 && (errno == EINTR || errno == EAGAIN)))
                 return false;
             if (got > 0) {
-                lastProgressMs = clock.elapsed();
+                moved(got);
                 missing -= got;
             }
         }
@@ -485,13 +503,11 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
     }
     file.close();
 
-    // The last count goes to the main thread, unless it is too busy to take it.
+    // The last count reaches the main thread however busy it is; only a stopped upload gives up on
+    // it (the one stopping it may be the main thread, waiting for this call).
     if (written > 0 && !relay->waitForFinal(0)) {
         ProgressRelay::report(relay, relay->latest);
-        if (isMainThread())
-            ProgressRelay::deliver(relay);
-        else
-            relay->waitForFinal(finalProgressWaitMs);
+        while (!relay->waitForFinal(pollMs) && !m_stopRequested && !relay->stop) { }
     }
     {
         std::lock_guard lock(relay->mutex);

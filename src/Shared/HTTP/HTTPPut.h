@@ -20,7 +20,8 @@ class HTTPPut
 {
 public:
     // Body bytes sent, file size, and a flag the block may set to stop the upload. Runs on the main
-    // thread; calls may be merged while the main thread is busy, the last one reports the final count.
+    // thread; calls may be merged while the main thread is busy, the last one reports the final count
+    // and put() returns only after it ran (unless the upload was stopped).
     using PutProgressBlock = std::function<void(quint64 sent, quint64 fileSize, bool &stop)>;
     // Runs once on the calling thread just before put() returns.
     using PutFinishedBlock = std::function<void(bool success)>;
@@ -28,7 +29,8 @@ public:
     // nullptr when the file cannot be read.
     static std::unique_ptr<HTTPPut> create(const QUrl &url, const QString &path);
 
-    // Blocks the calling worker thread until the upload ends; must not run on the main thread.
+    // Blocks the calling worker thread until the upload ends. Refused (false, no block runs) on the
+    // main thread, which serves the progress reports.
     bool put(const PutProgressBlock &progress, const PutFinishedBlock &finished);
 
     // Stops a running upload from any thread; put() then answers false.
@@ -44,6 +46,8 @@ public:
     bool success() const { return m_success; }
     // The status of the reply; 0 when none was read.
     int statusCode() const { return m_statusCode; }
+    // The upload failed on the stall rule: the peer stopped taking or answering.
+    bool timedOut() const { return m_timedOut; }
 
     static const QByteArray userAgent;
     static constexpr qint64 pieceSize = 64 * 1024;
@@ -58,4 +62,5 @@ private:
     std::atomic<bool> m_stopRequested {false};
     bool m_success = false;
     int m_statusCode = 0;
+    bool m_timedOut = false;
 };

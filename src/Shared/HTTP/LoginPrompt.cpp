@@ -35,7 +35,9 @@ void LoginPrompt::askWithAlert(const Request &request, Answer answer)
 
 LoginPrompt::Request LoginPrompt::standardRequest(const QString &host)
 {
+    static std::atomic<quint64> nextId {1};
     Request request;
+    request.id = nextId++;
     request.host = host;
     request.title = localized("Login");
     request.message = localized("\r\n\r\n");

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <functional>
 
 // The reader's login pop-up. The WebDAV connection asks through this interface on the main
@@ -18,12 +19,16 @@ public:
         QString message; // "\r\n\r\n"
         QString placeholder; // "Password for %@" with the application's name
         QStringList buttons; // "Cancel" (index 0), "Connect" (index 1)
+        quint64 id = 0; // tells one pop-up from another
     };
     // Called once, on the main thread: `connect` for the second button, with the typed text.
     using Answer = std::function<void(bool connect, const QString &password)>;
 
     virtual ~LoginPrompt() = default;
     virtual void askForPassword(const Request &request, Answer answer) = 0;
+    // The request stopped waiting for this pop-up (its bound passed or it was cancelled); a later
+    // answer is ignored, and the pop-up may close. Called on the main thread.
+    virtual void withdraw(const Request &request) { Q_UNUSED(request) }
 
     // The texts of the pop-up, localized.
     static Request standardRequest(const QString &host);

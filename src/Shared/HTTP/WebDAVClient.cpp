@@ -51,10 +51,61 @@ bool WebDAVClient::refreshReader()
 
 std::unique_ptr<WebDAVClientConnection> WebDAVClient::send(const WebDAVRequest &request)
 {
+    m_cancelRunning = false;
     auto connection = std::make_unique<WebDAVClientConnection>(request, m_webdavItem, manager());
+    connection->setCancelFlag(&m_cancelRunning);
     connection->waitForFinished();
-    m_lastStatus = connection->responseStatusCode();
+    judge(*connection);
     return connection;
+}
+
+bool WebDAVClient::judge(const WebDAVClientConnection &connection)
+{
+    m_lastStatus = connection.responseStatusCode();
+    m_failure = Failure::None;
+    m_failureDetail.clear();
+    if (connection.succeeded())
+        return true;
+    if (connection.timedOut())
+        m_failure = Failure::TimedOut;
+    else if (connection.hasError() && connection.cancelRequested())
+        m_failure = Failure::Cancelled;
+    else if (m_lastStatus == 401)
+        m_failure = Failure::Unauthorized;
+    else if (connection.finished())
+        m_failure = Failure::Status;
+    else
+        m_failure = Failure::Connection;
+    return false;
+}
+
+void WebDAVClient::failWith(Failure failure, const QString &detail)
+{
+    m_failure = failure;
+    m_failureDetail = detail;
+}
+
+QString WebDAVClient::lastError() const
+{
+    switch (m_failure) {
+    case Failure::None:
+        return {};
+    case Failure::NoReader:
+        return QStringLiteral("no reader");
+    case Failure::Cancelled:
+        return QStringLiteral("cancelled");
+    case Failure::TimedOut:
+        return QStringLiteral("the reader did not answer in time");
+    case Failure::Connection:
+        return QStringLiteral("the reader cannot be reached");
+    case Failure::Unauthorized:
+        return QStringLiteral("unauthorised (status 401)");
+    case Failure::Status:
+        return QStringLiteral("status %1").arg(m_lastStatus);
+    case Failure::Malformed:
+        return QStringLiteral("the reply could not be read: %1").arg(m_failureDetail);
+    }
+    return {};
 }
 
 bool WebDAVClient::listDir(const QUrl &folder, FileItemList &list)
@@ -65,16 +116,32 @@ bool WebDAVClient::listDir(const QUrl &folder, FileItemList &list)
 
 bool WebDAVClient::listDir(const QUrl &folder, FileItemList &list, bool recursive)
 {
-    return listFolder(folder, list, recursive);
+    const qsizetype before = list.size();
+    const bool ok = listFolder(folder, list, recursive);
+    // However many folders a recursive listing spans, it holds no more than one listing may.
+    if (ok && list.size() - before > NetworkLimits::listingEntryLimit()) {
+        failWith(Failure::Malformed,
+            QStringLiteral("the listing holds more than %1 entries").arg(NetworkLimits::listingEntryLimit()));
+        return false;
+    }
+    return ok;
 }
 
 bool WebDAVClient::listFolder(const QUrl &folder, FileItemList &list, bool recursive)
 {
-    if (m_cancelled || !refreshReader())
+    if (m_cancelled) {
+        failWith(Failure::Cancelled);
         return false;
+    }
+    if (!refreshReader()) {
+        failWith(Failure::NoReader);
+        return false;
+    }
     const QUrl requestUrl = requestUrlForItem(folder, m_webdavItem.get(), true);
-    if (!requestUrl.isValid())
+    if (!requestUrl.isValid()) {
+        failWith(Failure::NoReader);
         return false;
+    }
 
     // The reply is parsed as it arrives, so the delegate's first batch comes early.
     FileItemParser parser(m_delegate, requestUrl);
@@ -82,12 +149,17 @@ bool WebDAVClient::listFolder(const QUrl &folder, FileItemList &list, bool recur
     connection.setCancelFlag(&m_cancelled);
     connection.setDataHandler([&parser](const QByteArray &chunk) { parser.addData(chunk); });
     connection.waitForFinished(NetworkLimits::listingTimeout());
-    m_lastStatus = connection.responseStatusCode();
-    if (!connection.succeeded() || m_cancelled)
+    if (!judge(connection))
         return false;
+    if (m_cancelled) {
+        failWith(Failure::Cancelled);
+        return false;
+    }
     parser.finish();
-    if (parser.hasError())
+    if (parser.hasError()) {
+        failWith(Failure::Malformed, parser.errorString());
         return false;
+    }
 
     const QString folderPath = withoutFinalSlashes(folder.path(QUrl::FullyDecoded));
     FileItemList found;
@@ -112,27 +184,60 @@ bool WebDAVClient::listFolder(const QUrl &folder, FileItemList &list, bool recur
 
     for (const QUrl &child : descend) {
         if (!listFolder(child, list, true))
-            break;
+            return false;
+        if (list.size() > NetworkLimits::listingEntryLimit())
+            return true; // listDir refuses the whole
     }
     return true;
 }
 
 FileItemPtr WebDAVClient::getFileInfo(const QUrl &item)
 {
-    if (!refreshReader())
+    if (!refreshReader()) {
+        failWith(Failure::NoReader);
         return nullptr;
+    }
     const bool folder = item.path().endsWith(QLatin1Char('/'));
     const QUrl requestUrl = requestUrlForItem(item, m_webdavItem.get(), folder);
-    if (!requestUrl.isValid())
+    if (!requestUrl.isValid()) {
+        failWith(Failure::NoReader);
         return nullptr;
+    }
     const auto connection = send(WebDAVRequest::PropfindItem(requestUrl));
     // An error page is no description of the item, whatever it holds.
     if (!connection->succeeded())
         return nullptr;
     const auto parser = FileItemParser::parse(connection->responseData(), nullptr, requestUrl);
-    if (!parser || parser->hasError() || parser->items().size() != 1)
+    if (!parser || parser->hasError() || parser->items().size() != 1) {
+        failWith(Failure::Malformed,
+            parser && parser->hasError() ? parser->errorString() : QStringLiteral("not one entry"));
         return nullptr;
+    }
     return parser->items().first();
+}
+
+QUrl WebDAVClient::resolveItem(const QUrl &item)
+{
+    QString path = item.path(QUrl::FullyDecoded);
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return getFileInfo(item) ? item : QUrl();
+    QUrl asFolder = item;
+    asFolder.setPath(path + QLatin1Char('/'), QUrl::DecodedMode);
+    if (const FileItemPtr entry = getFileInfo(item))
+        return entry->isDirectory ? asFolder : item;
+    // Some servers answer only for the folder form of the name (a redirect or an error otherwise).
+    if (m_failure != Failure::Status && m_failure != Failure::Malformed)
+        return {};
+    const Failure first = m_failure;
+    const unsigned firstStatus = m_lastStatus;
+    if (const FileItemPtr entry = getFileInfo(asFolder); entry && entry->isDirectory)
+        return asFolder;
+    if (m_failure != Failure::Unauthorized) {
+        // The first answer says more about a missing item than the folder form's.
+        m_failure = first;
+        m_lastStatus = firstStatus;
+    }
+    return {};
 }
 
 bool WebDAVClient::deleteItem(const QUrl &item)

@@ -22,6 +22,8 @@ class WebDAVClient
 {
 public:
     enum class MkcolResult { Created, AlreadyExists, Failed };
+    // Why the latest operation failed.
+    enum class Failure { None, NoReader, Cancelled, TimedOut, Connection, Unauthorized, Status, Malformed };
 
     WebDAVClient();
     ~WebDAVClient();
@@ -30,12 +32,16 @@ public:
 
     // Appends the folder's entries (never the folder itself) to `list`. With `recursive` every
     // entry is named by its full path from the reader's root and folders are descended into
-    // (never "/config"), depth-first after the folder's own entries.
+    // (never "/config"), depth-first after the folder's own entries; a sub-folder that cannot be
+    // listed fails the whole listing (what was appended until then stays).
     bool listDir(const QUrl &folder, FileItemList &list, bool recursive);
     // Clears `cancelled`, then lists one level.
     bool listDir(const QUrl &folder, FileItemList &list);
     // The item's entry (named "."), or nullptr.
     FileItemPtr getFileInfo(const QUrl &item);
+    // The item URL as the reader knows it: with a final "/" when a Depth-0 PROPFIND finds a folder,
+    // without when it finds a file. Invalid when the reader knows no such item (or could not say).
+    QUrl resolveItem(const QUrl &item);
     // Deletes in order and stops at the first failure; `deleted` receives the items done.
     bool deleteFiles(const QList<QUrl> &items, QList<QUrl> *deleted = nullptr);
     // Renames within the item's folder; refused when the name is taken (status 412).
@@ -44,7 +50,12 @@ public:
     MkcolResult mkcol(const QUrl &folder);
     bool createDirectory(const QUrl &folder) { return mkcol(folder) != MkcolResult::Failed; }
 
-    void cancel() { m_cancelled = true; }
+    // Stops the running request, whatever it is; a listing also refuses until cleared.
+    void cancel()
+    {
+        m_cancelled = true;
+        m_cancelRunning = true;
+    }
     bool isCancelled() const { return m_cancelled; }
     void setMediaFormats(bool mediaOnly) { m_mediaFormats = mediaOnly; }
     bool mediaFormats() const { return m_mediaFormats; }
@@ -53,6 +64,9 @@ public:
     // The reader of the latest request and the HTTP status of its latest reply (0: none).
     ServerItemPtr webdavItem() const { return m_webdavItem; }
     unsigned lastStatusCode() const { return m_lastStatus; }
+    Failure lastFailure() const { return m_failure; }
+    // The latest failure in words ("unauthorised (status 401)", "the reply could not be read: ...").
+    QString lastError() const;
 
     // One item of the shared delete behaviour: a local item ("file" URL) is removed with its
     // contents, a reader item gets a DELETE request.
@@ -65,9 +79,15 @@ private:
     // Sends the request and waits, bounded; answers the finished connection.
     std::unique_ptr<WebDAVClientConnection> send(const WebDAVRequest &request);
     bool refreshReader();
+    // Records the outcome of a connection; answers whether it succeeded with a 2xx status.
+    bool judge(const WebDAVClientConnection &connection);
+    void failWith(Failure failure, const QString &detail = {});
     QNetworkAccessManager *manager();
 
     std::atomic<bool> m_cancelled {false};
+    std::atomic<bool> m_cancelRunning {false};
+    Failure m_failure = Failure::None;
+    QString m_failureDetail;
     bool m_mediaFormats = false;
     FileSystemClientDelegate *m_delegate = nullptr;
     ServerItemPtr m_webdavItem;

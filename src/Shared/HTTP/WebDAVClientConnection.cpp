@@ -27,10 +27,9 @@ struct PromptAnswer
     QString password;
 };
 
-bool sameReader(const ServerItem &reader, const QString &host)
+bool sameReader(const ServerItem &reader, const QString &origin)
 {
-    return QUrl(reader.host).host().compare(host, Qt::CaseInsensitive) == 0 ||
-        reader.ip.compare(host, Qt::CaseInsensitive) == 0;
+    return CredentialCache::hostKey(QUrl(reader.host)) == origin;
 }
 
 // The reader record belongs to the main thread: it gets a changed copy there.
@@ -57,7 +56,7 @@ WebDAVClientConnection::WebDAVClientConnection(
     const WebDAVRequest &request, const ServerItemPtr &webdavItem, QNetworkAccessManager *manager)
     : m_webdavItem(webdavItem ? std::make_shared<ServerItem>(*webdavItem) : std::make_shared<ServerItem>()),
       m_manager(manager),
-      m_stallLimit(NetworkLimits::requestTimeout())
+      m_promptLimit(NetworkLimits::requestTimeout())
 {
     prepareThreadEventLoop();
     m_responseData.reserve(1024);
@@ -79,10 +78,31 @@ WebDAVClientConnection::WebDAVClientConnection(
     connect(m_reply.get(), &QNetworkReply::readyRead, this, &WebDAVClientConnection::onReadyRead);
     connect(m_reply.get(), &QNetworkReply::finished, this, &WebDAVClientConnection::onFinished);
     connect(m_reply.get(), &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
-        m_sentSize = quint64(qMax<qint64>(sent, 0));
-        touch();
+        const quint64 now = quint64(qMax<qint64>(sent, 0));
+        if (now > m_sentSize)
+            moved(qint64(now - m_sentSize));
+        m_sentSize = now;
     });
-    connect(m_reply.get(), &QNetworkReply::downloadProgress, this, [this](qint64, qint64) { touch(); });
+    connect(m_reply.get(), &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+        if (received > m_receivedBytes)
+            moved(received - m_receivedBytes);
+        m_receivedBytes = qMax(received, m_receivedBytes);
+    });
+}
+
+void WebDAVClientConnection::moved(qint64 bytes)
+{
+    // A trickle is no progress: only a window's worth of bytes starts a new window.
+    m_windowBytes += bytes;
+    if (m_windowBytes >= NetworkLimits::minimumTransferBytes()) {
+        m_windowStartMs = activeMs();
+        m_windowBytes = 0;
+    }
+}
+
+bool WebDAVClientConnection::stalled() const
+{
+    return m_stallLimit && activeMs() - m_windowStartMs > m_stallLimit->count();
 }
 
 WebDAVClientConnection::~WebDAVClientConnection()
@@ -96,6 +116,13 @@ WebDAVClientConnection::~WebDAVClientConnection()
 
 bool WebDAVClientConnection::waitForFinished(std::optional<std::chrono::milliseconds> activeLimit)
 {
+    // A long request (a stall limit) has no bound from start to end; every other one has.
+    if (!activeLimit && !m_stallLimit)
+        activeLimit = NetworkLimits::requestTimeout();
+    if (activeLimit)
+        m_promptLimit = *activeLimit;
+    else if (m_stallLimit)
+        m_promptLimit = *m_stallLimit;
     if (!stopped()) {
         QEventLoop loop;
         QTimer poll;
@@ -105,14 +132,13 @@ bool WebDAVClientConnection::waitForFinished(std::optional<std::chrono::millisec
                 loop.quit();
                 return;
             }
-            // The pop-up's own wait watches the cancel flag; the request stays untouched meanwhile.
+            // The pop-up's own wait watches the cancel flag, its bound and the deadline.
             if (m_isGettingCredential)
                 return;
-            const qint64 now = activeMs();
-            const bool overLimit = activeLimit && now > activeLimit->count();
-            const bool stalled = now - m_lastProgressMs > m_stallLimit.count();
-            if (ownerCancelled() || overLimit || stalled) {
-                m_timedOut = overLimit || stalled;
+            const bool overLimit = activeLimit && activeMs() > activeLimit->count();
+            const bool late = m_deadline.hasExpired();
+            if (ownerCancelled() || overLimit || late || stalled()) {
+                m_timedOut = !ownerCancelled();
                 cancel();
                 loop.quit();
             }
@@ -183,6 +209,9 @@ bool WebDAVClientConnection::askForPassword()
 
     auto answer = std::make_shared<PromptAnswer>();
     const LoginPrompt::Request request = LoginPrompt::standardRequest(m_host);
+    QDeadlineTimer giveUp(m_promptLimit);
+    if (m_deadline.deadline() < giveUp.deadline())
+        giveUp = m_deadline;
     runOnMain(
         [answer, request] {
             LoginPrompt::current()->askForPassword(request, [answer](bool connect, const QString &password) {
@@ -200,11 +229,12 @@ bool WebDAVClientConnection::askForPassword()
         std::lock_guard lock(answer->mutex);
         return answer->answered;
     };
-    if (!isAnswered() && !ownerCancelled()) {
+    const auto givenUp = [&] { return ownerCancelled() || giveUp.hasExpired(); };
+    if (!isAnswered() && !givenUp()) {
         QEventLoop loop;
         QTimer poll;
         connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (isAnswered() || ownerCancelled())
+            if (isAnswered() || givenUp())
                 loop.quit();
         });
         poll.start(pollMs);
@@ -212,10 +242,14 @@ bool WebDAVClientConnection::askForPassword()
     }
     m_isGettingCredential = false;
     m_promptMs += shown.elapsed();
-    touch();
 
-    if (ownerCancelled())
+    if (ownerCancelled() || !isAnswered()) {
+        // Nobody answered in time, or the owner gave up: the request ends unanswered.
+        m_timedOut = !ownerCancelled();
+        if (!isAnswered())
+            runOnMain([request] { LoginPrompt::current()->withdraw(request); }, false);
         return false;
+    }
     std::lock_guard lock(answer->mutex);
     if (!answer->connect) {
         m_cancelled = true;
@@ -236,7 +270,6 @@ bool WebDAVClientConnection::askForPassword()
 
 void WebDAVClientConnection::onMetaData()
 {
-    touch();
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         return;
@@ -256,7 +289,6 @@ constexpr qint64 handlerSlice = 64 * 1024;
 
 void WebDAVClientConnection::onReadyRead()
 {
-    touch();
     if (m_dataHandler && m_responseStatusCode >= 200 && m_responseStatusCode <= 299) {
         // In slices: what arrived while the handler was busy can be megabytes, and a handler
         // that converts its input (the listing parser makes UTF-16 of it) would double that.

@@ -5,6 +5,7 @@
 #include "Shared/Setting/ServerItem.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QObject>
@@ -32,15 +33,19 @@ public:
     ~WebDAVClientConnection() override;
 
     // Runs this thread's event loop until the connection has stopped; true when no error occurred.
-    // It fails after the request limit without progress, after `activeLimit` of running time when
-    // given, and when the cancel flag is raised. Time spent on the login pop-up counts for neither.
+    // It fails after `activeLimit` of running time (default: the request limit, unless a stall limit
+    // was set), at the deadline when one was set, and when the cancel flag is raised. Time spent on
+    // the login pop-up does not count; the pop-up itself is given up after the same limit.
     bool waitForFinished(std::optional<std::chrono::milliseconds> activeLimit = std::nullopt);
 
     bool stopped() const { return m_finished || m_hasError; }
     bool finished() const { return m_finished; }
     bool hasError() const { return m_hasError; }
     bool timedOut() const { return m_timedOut; }
+    // The login pop-up was answered "Cancel".
     bool cancelled() const { return m_cancelled; }
+    // The owner's cancel flag is raised.
+    bool cancelRequested() const { return ownerCancelled(); }
     bool isGettingCredential() const { return m_isGettingCredential; }
     const QByteArray &responseData() const { return m_responseData; }
     // The HTTP status of the reply; 0 until a response arrived.
@@ -62,8 +67,12 @@ public:
     {
         m_dataHandler = std::move(handler);
     }
-    // Without progress for this long the request fails (default: the request limit).
+    // For a request that may run long: instead of the request limit from start to end, it fails once
+    // this long passed in which fewer than the transfer minimum of bytes moved.
     void setStallLimit(std::chrono::milliseconds limit) { m_stallLimit = limit; }
+    // A point in time the request never outlives, login pop-up included (a clean-up after a failure
+    // shares the bound of what failed).
+    void setDeadline(QDeadlineTimer deadline) { m_deadline = deadline; }
 
 signals:
     void stoppedNow();
@@ -77,7 +86,9 @@ private:
     void fail();
     bool ownerCancelled() const { return m_cancelFlag && m_cancelFlag->load(); }
     qint64 activeMs() const { return m_started.elapsed() - m_promptMs; }
-    void touch() { m_lastProgressMs = activeMs(); }
+    // Counts bytes moved for the stall rule.
+    void moved(qint64 bytes);
+    bool stalled() const;
 
     ServerItemPtr m_webdavItem;
     QPointer<QNetworkAccessManager> m_manager;
@@ -89,7 +100,9 @@ private:
     std::optional<CredentialCache::Credential> m_sentCredential;
     std::function<void(const QByteArray &)> m_dataHandler;
     const std::atomic<bool> *m_cancelFlag = nullptr;
-    std::chrono::milliseconds m_stallLimit;
+    std::optional<std::chrono::milliseconds> m_stallLimit;
+    std::chrono::milliseconds m_promptLimit;
+    QDeadlineTimer m_deadline {QDeadlineTimer::Forever};
 
     QByteArray m_responseData;
     unsigned m_responseStatusCode = 0;
@@ -107,5 +120,7 @@ private:
 
     QElapsedTimer m_started;
     qint64 m_promptMs = 0;
-    qint64 m_lastProgressMs = 0;
+    qint64 m_windowStartMs = 0;
+    qint64 m_windowBytes = 0;
+    qint64 m_receivedBytes = 0;
 };

@@ -266,8 +266,9 @@ TEST(FileItemParser, RefusesHostileReplies)
     for (int i = 0; i < 1000; ++i)
         laughs += "&big;";
     laughs += "</D:href></D:response></D:multistatus>";
-    const QByteArray plainDoctype = multistatus(apacheEntry("/Photos/", true))
-                                        .replace("<D:multistatus", "<!DOCTYPE D:multistatus>\n<D:multistatus");
+    const QByteArray plainDoctype =
+        multistatus(apacheEntry("/Photos/", true))
+            .replace("<D:multistatus", "<!DOCTYPE D:multistatus>\n<D:multistatus");
 
     NetworkLimits::setListingEntryLimit(3);
     NetworkLimits::setListingByteLimit(64 * 1024);

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <QThread>
 #include <mutex>
@@ -156,6 +158,16 @@ TEST_F(TransferTest, DownloadsAndUploadsByteIdenticalWithApache)
 TEST_F(TransferTest, DownloadOutcomes)
 {
     const QByteArray body = patternData(5000);
+    const auto chunked = [](const QByteArray &data, bool complete) {
+        QByteArray reply = "HTTP/1.1 200 Scripted\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+        for (qsizetype i = 0; i < data.size(); i += 1000)
+            reply += QByteArray::number(qMin<qsizetype>(1000, data.size() - i), 16) + "\r\n" +
+                data.mid(i, 1000) + "\r\n";
+        return complete ? reply + "0\r\n\r\n" : reply.chopped(500);
+    };
+    Reply trickle {ScriptedServer::response(200, body)};
+    trickle.dripBytes = 10;
+    trickle.dripIntervalMs = 20;
     const struct
     {
         const char *label;
@@ -163,15 +175,23 @@ TEST_F(TransferTest, DownloadOutcomes)
         bool ok;
         qint64 total;
         QByteArray file; // what the file holds afterwards
+        qint64 propfindSize = -1; // the size a Depth-0 PROPFIND gives; -1: the method is refused
+        bool prefixOnly = false; // the file holds a part of `file`
     } cases[] = {
         {"complete", {ScriptedServer::response(200, body)}, true, 5000, body},
-        {"no length", {ScriptedServer::response(200, body, {}, false)}, true, -1, body},
+        {"no length, the server's size agrees", {ScriptedServer::response(200, body, {}, false)}, true, -1,
+            body, 5000},
+        {"no length, closed early", {ScriptedServer::response(200, body, {}, false)}, false, -1, body, 10240},
+        {"no length, size unknown", {ScriptedServer::response(200, body, {}, false)}, false, -1, body},
+        {"chunked", {chunked(body, true)}, true, -1, body},
+        {"chunked, cut short", {chunked(body, false)}, false, -1, body, 10240, true},
         {"empty", {ScriptedServer::response(200, {})}, true, 0, {}},
         {"error page", {ScriptedServer::response(404, "<html>Not Found</html>")}, false, -1, {}},
         {"server error", {ScriptedServer::response(500, "oops")}, false, -1, {}},
         {"shorter than announced", {ScriptedServer::response(200, body).chopped(100)}, false, 5000,
             body.chopped(100)},
-        {"stalls", {ScriptedServer::response(200, body), 0, 1000}, false, 5000, {}},
+        {"stalls", {ScriptedServer::response(200, body), 0, 1000}, false, 5000, body, -1, true},
+        {"trickles", trickle, false, 5000, body, -1, true},
         {"closed at once", {QByteArray()}, false, -1, {}},
         {"redirect loop", {ScriptedServer::response(302, {}, {{"Location", "/file.bin"}})}, false, -1, {}},
         {"redirect off the web", {ScriptedServer::response(302, {}, {{"Location", "file:///etc/passwd"}})},
@@ -181,7 +201,19 @@ TEST_F(TransferTest, DownloadOutcomes)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         const Reply reply = c.reply;
-        serve([reply](const Request &) { return reply; });
+        const qint64 size = c.propfindSize;
+        serve([reply, size](const Request &request) {
+            if (request.method != "PROPFIND")
+                return reply;
+            if (size < 0 || request.header("Depth") != "0")
+                return Reply {ScriptedServer::response(405, {})};
+            return Reply {ScriptedServer::response(207,
+                "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>" +
+                    request.target + "</D:href><D:propstat><D:prop><D:getcontentlength>" +
+                    QByteArray::number(size) +
+                    "</D:getcontentlength><D:resourcetype/></D:prop></D:propstat></D:response></"
+                    "D:multistatus>")};
+        });
         const QString path = localPath(QStringLiteral("file.bin"));
         const Download got = download(serverUrl("/file.bin"), path);
         EXPECT_EQ(got.ok, c.ok);
@@ -189,13 +221,33 @@ TEST_F(TransferTest, DownloadOutcomes)
         EXPECT_EQ(got.error, !c.ok);
         EXPECT_EQ(got.total, c.total);
         const QByteArray written = TestSupport::readFile(path);
-        if (c.label != std::string("stalls")) {
+        if (!c.prefixOnly) {
             EXPECT_EQ(written, c.file);
         } else {
-            EXPECT_TRUE(body.startsWith(written)); // never another byte than the server's
+            EXPECT_TRUE(c.file.startsWith(written)); // never another byte than the server's
+            EXPECT_LT(written.size(), c.file.size());
         }
         m_server.reset();
     }
+}
+
+TEST_F(TransferTest, ErrorReplyIsDroppedAtOnce)
+{
+    serve([](const Request &) { return Reply {ScriptedServer::response(404, patternData(64 * 1024))}; });
+    const QString path = localPath(QStringLiteral("file.bin"));
+    ASSERT_TRUE(TestSupport::writeFile(path, {}));
+    bool ok = true;
+    qsizetype replies = -1;
+    onWorker([&] {
+        const auto manager = std::make_unique<QNetworkAccessManager>();
+        HTTPClient client {QNetworkRequest(serverUrl("/file.bin")), path, manager.get()};
+        ok = client.waitForCompleted();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        replies = manager->findChildren<QNetworkReply *>().size();
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(replies, 0);
+    EXPECT_TRUE(TestSupport::readFile(path).isEmpty());
 }
 
 TEST_F(TransferTest, DownloadNeedsTheFileInPlace)
@@ -215,14 +267,21 @@ TEST_F(TransferTest, RedirectIsFollowedButCredentialsStayHome)
         QHostAddress(QStringLiteral("127.0.0.2")));
     ASSERT_TRUE(elsewhere.isListening());
     const QByteArray far = elsewhere.baseUrl().toUtf8() + "/far.bin";
-    serve([far](const Request &request) {
+    // The same address on another port is another origin.
+    ScriptedServer otherPort([far](const Request &) {
+        return Reply {ScriptedServer::response(307, {}, {{"Location", far}})};
+    });
+    ASSERT_TRUE(otherPort.isListening());
+    const QByteArray hop = otherPort.baseUrl().toUtf8() + "/hop";
+    serve([hop](const Request &request) {
         if (request.target == "/start")
             return Reply {ScriptedServer::response(302, "moved", {{"Location", "/middle"}})};
         if (request.target == "/middle")
-            return Reply {ScriptedServer::response(307, {}, {{"Location", far}})};
+            return Reply {ScriptedServer::response(307, {}, {{"Location", hop}})};
         return Reply {ScriptedServer::response(404, {})};
     });
-    CredentialCache::store(QStringLiteral("127.0.0.1"), {QStringLiteral("admin"), QStringLiteral("pw")});
+    CredentialCache::store(
+        CredentialCache::hostKey(m_server->baseUrl()), {QStringLiteral("admin"), QStringLiteral("pw")});
 
     const QString path = localPath(QStringLiteral("far.bin"));
     const Download got = download(serverUrl("/start"), path);
@@ -232,6 +291,8 @@ TEST_F(TransferTest, RedirectIsFollowedButCredentialsStayHome)
     ASSERT_EQ(home.size(), 2);
     EXPECT_EQ(home[0].header("Authorization"), "Basic " + QByteArray("admin:pw").toBase64());
     EXPECT_EQ(home[1].header("Authorization"), "Basic " + QByteArray("admin:pw").toBase64());
+    ASSERT_EQ(otherPort.requestCount(), 1);
+    EXPECT_FALSE(otherPort.requests()[0].hasHeader("Authorization"));
     ASSERT_EQ(elsewhere.requestCount(), 1);
     EXPECT_FALSE(elsewhere.requests()[0].hasHeader("Authorization"));
 }
@@ -268,7 +329,8 @@ TEST_F(TransferTest, UploadSendsExactlyTheFourHeaders)
     const Upload plain = upload(serverUrl("/up%20load/a%3Fb.bin"), source);
     EXPECT_TRUE(plain.ok);
     // Credentials cached for the reader go along; those of another host never do.
-    CredentialCache::store(QStringLiteral("127.0.0.1"), {QStringLiteral("admin"), QStringLiteral("pw")});
+    CredentialCache::store(
+        CredentialCache::hostKey(m_server->baseUrl()), {QStringLiteral("admin"), QStringLiteral("pw")});
     const Upload withCredentials = upload(serverUrl("/b.bin"), source);
     EXPECT_TRUE(withCredentials.ok);
 
@@ -305,6 +367,8 @@ TEST_F(TransferTest, UploadOutcomes)
         {"closed without reply", {QByteArray()}, false},
         {"garbage reply", {"SMTP ready\r\n\r\n"}, false},
         {"never answers", {QByteArray(), 0, -1, 0, 0, true, true}, false},
+        {"answer trickles",
+            {ScriptedServer::response(201, {}, {{"X-Pad", QByteArray(2000, 'x')}}), 0, -1, 1, 20}, false},
     };
     NetworkLimits::setTransferStallTimeout(std::chrono::milliseconds(300));
     const QString source = localPath(QStringLiteral("up.bin"));
@@ -319,6 +383,38 @@ TEST_F(TransferTest, UploadOutcomes)
         EXPECT_EQ(result.finishedValue, c.ok);
         m_server.reset();
     }
+}
+
+TEST_F(TransferTest, UploadProgressReachesTheMainThreadOnly)
+{
+    serve([](const Request &) { return Reply {ScriptedServer::response(201, {})}; });
+    const QByteArray data = patternData(8 * 1024 * 1024);
+    const QString source = localPath(QStringLiteral("big.bin"));
+    ASSERT_TRUE(TestSupport::writeFile(source, data));
+
+    // On the main thread the call is refused in every build: nothing is sent, no block runs.
+    {
+        auto put = HTTPPut::create(serverUrl("/main.bin"), source);
+        ASSERT_TRUE(put);
+        bool ran = false;
+        EXPECT_FALSE(put->put([&](quint64, quint64, bool &) { ran = true; }, [&](bool) { ran = true; }));
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(m_server->bytesReceived(), 0);
+    }
+
+    // A main thread busy for seconds at the first report still gets the final count.
+    bool first = true;
+    const Upload result = upload(serverUrl("/busy.bin"), source, [&](quint64) {
+        if (first) {
+            first = false;
+            QThread::msleep(2500);
+        }
+        return false;
+    });
+    EXPECT_TRUE(result.ok);
+    ASSERT_GE(result.progress.size(), 2);
+    EXPECT_LT(result.progress.first(), quint64(data.size()));
+    EXPECT_EQ(result.progress.last(), quint64(data.size()));
 }
 
 TEST_F(TransferTest, UploadStopsWhenAsked)

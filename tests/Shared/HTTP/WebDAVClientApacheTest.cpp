@@ -266,7 +266,7 @@ TEST_F(WebDAVApacheTest, BasicAuthThroughTheLoginPopUp)
     EXPECT_EQ(m_prompt.lastRequest().title, QStringLiteral("Login"));
     EXPECT_EQ(
         m_prompt.lastRequest().buttons, (QStringList {QStringLiteral("Cancel"), QStringLiteral("Connect")}));
-    const auto cached = CredentialCache::lookup(QStringLiteral("127.0.0.1"));
+    const auto cached = CredentialCache::lookup(CredentialCache::hostKey(m_apache->baseUrl()));
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->user, QStringLiteral("admin"));
     EXPECT_EQ(cached->password, QStringLiteral("s3cret"));
@@ -315,7 +315,7 @@ TEST_F(WebDAVApacheTest, CancelledOrEmptyLoginFails)
         EXPECT_TRUE(list.isEmpty());
         EXPECT_EQ(m_prompt.shown() - shownBefore, c.shown);
         shownBefore = m_prompt.shown();
-        EXPECT_FALSE(CredentialCache::lookup(QStringLiteral("127.0.0.1")));
+        EXPECT_FALSE(CredentialCache::lookup(CredentialCache::hostKey(m_apache->baseUrl())));
         EXPECT_TRUE(Setting::sharedInstance()->serverItem()->password.isEmpty());
     }
 }
@@ -324,7 +324,8 @@ TEST_F(WebDAVApacheTest, WrongCachedCredentialsAskAgain)
 {
     m_files = {{QStringLiteral("a.txt"), "a"}};
     startServer({QStringLiteral("admin:s3cret"), true});
-    CredentialCache::store(QStringLiteral("127.0.0.1"), {QStringLiteral("admin"), QStringLiteral("stale")});
+    CredentialCache::store(
+        CredentialCache::hostKey(m_apache->baseUrl()), {QStringLiteral("admin"), QStringLiteral("stale")});
     m_prompt.push(true, QStringLiteral("s3cret"));
 
     bool ok = false;
@@ -335,7 +336,8 @@ TEST_F(WebDAVApacheTest, WrongCachedCredentialsAskAgain)
     });
     EXPECT_TRUE(ok);
     EXPECT_EQ(m_prompt.shown(), 1);
-    EXPECT_EQ(CredentialCache::lookup(QStringLiteral("127.0.0.1"))->password, QStringLiteral("s3cret"));
+    EXPECT_EQ(CredentialCache::lookup(CredentialCache::hostKey(m_apache->baseUrl()))->password,
+        QStringLiteral("s3cret"));
 }
 
 TEST_F(WebDAVApacheTest, WorksWithoutDirectorySlash)

@@ -1,5 +1,6 @@
 #include "support/HttpTestSupport.h"
 
+#include "Shared/HTTP/LoginPrompt.h"
 #include "Shared/HTTP/NetworkLimits.h"
 #include "Shared/HTTP/WebDAVClient.h"
 #include "Shared/HTTP/WebDAVRequest.h"
@@ -132,26 +133,124 @@ TEST_F(WebDAVScriptedTest, HrefsOutsideTheFolderAreDropped)
     EXPECT_EQ(m_server->requestCount(), 1); // no folder to descend into
 }
 
-TEST_F(WebDAVScriptedTest, FailedSubfolderEndsTheDescent)
+TEST_F(WebDAVScriptedTest, FailedSubfolderFailsTheListing)
 {
-    serve([](const Request &request) {
-        if (request.target == "/")
-            return multistatusReply(
-                entry("/", true) + entry("/A/", true) + entry("/B/", true) + entry("/r.jpg", false));
-        if (request.target == "/A/")
-            return Reply {ScriptedServer::response(403, "no")};
-        return multistatusReply(entry("/B/", true) + entry("/B/b.jpg", false));
+    const struct
+    {
+        const char *label;
+        Reply reply; // of "/A/"
+    } cases[] = {
+        {"server error", {ScriptedServer::response(500, "oops")}},
+        {"forbidden", {ScriptedServer::response(403, "no")}},
+        {"malformed", {ScriptedServer::response(207, multistatus(entry("/A/", true)).chopped(5))}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const Reply failing = c.reply;
+        serve([failing](const Request &request) {
+            if (request.target == "/")
+                return multistatusReply(
+                    entry("/", true) + entry("/A/", true) + entry("/B/", true) + entry("/r.jpg", false));
+            if (request.target == "/A/")
+                return failing;
+            return multistatusReply(entry("/B/", true) + entry("/B/b.jpg", false));
+        });
+        FileItemList list;
+        bool ok = true;
+        onWorker([&] {
+            WebDAVClient client;
+            ok = client.listDir(itemUrl(QStringLiteral("/")), list, true);
+        });
+        // A partial tree is no listing of the tree; what came before stays in the list.
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(namesOf(list),
+            (QStringList {QStringLiteral("/A"), QStringLiteral("/B"), QStringLiteral("/r.jpg")}));
+        EXPECT_EQ(m_server->requestCount(), 2); // "/B/" is never asked for
+        m_server.reset();
+    }
+}
+
+TEST_F(WebDAVScriptedTest, DefaultNamespaceReplyLists)
+{
+    serve([](const Request &) {
+        return Reply {ScriptedServer::response(207,
+            R"(<?xml version="1.0"?><multistatus xmlns="DAV:">)"
+            "<response><href>/</href><propstat><prop><resourcetype><collection/></resourcetype></prop>"
+            "</propstat></response><response><href>/a.jpg</href><propstat><prop>"
+            "<getcontentlength>3</getcontentlength><resourcetype/></prop></propstat></response>"
+            "</multistatus>")};
     });
     FileItemList list;
     bool ok = false;
     onWorker([&] {
         WebDAVClient client;
-        ok = client.listDir(itemUrl(QStringLiteral("/")), list, true);
+        ok = client.listDir(itemUrl(QStringLiteral("/")), list);
     });
     EXPECT_TRUE(ok);
-    EXPECT_EQ(
-        namesOf(list), (QStringList {QStringLiteral("/A"), QStringLiteral("/B"), QStringLiteral("/r.jpg")}));
-    EXPECT_EQ(m_server->requestCount(), 2); // "/B/" is never asked for
+    ASSERT_EQ(namesOf(list), QStringList {QStringLiteral("a.jpg")});
+    EXPECT_EQ(list[0]->size, 3);
+}
+
+TEST_F(WebDAVScriptedTest, OversizedListingFailsClearly)
+{
+    // 4,000 entries, about 600 KB decoded, well under 64 KiB on the wire.
+    QByteArray entries = entry("/", true);
+    for (int i = 0; i < 4000; ++i)
+        entries += entry("/p" + QByteArray::number(i) + ".jpg", false);
+    const QByteArray plain = multistatus(entries);
+    const QByteArray deflated = qCompress(plain, 9).mid(4); // zlib data, as "deflate" sends it
+    ASSERT_LT(deflated.size(), 64 * 1024);
+    serve([deflated](const Request &) {
+        return Reply {ScriptedServer::response(
+            207, deflated, {{"Content-Type", "text/xml"}, {"Content-Encoding", "deflate"}})};
+    });
+    const struct
+    {
+        const char *label;
+        qint64 entryLimit;
+        qint64 byteLimit;
+        const char *error; // nullptr: lists
+    } cases[] = {
+        {"within both caps", 5000, 1024 * 1024, nullptr},
+        {"decoded bytes over the cap", 5000, 256 * 1024, "bytes"},
+        {"entries over the cap", 3000, 1024 * 1024, "entries"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        NetworkLimits::setListingEntryLimit(c.entryLimit);
+        NetworkLimits::setListingByteLimit(c.byteLimit);
+        FileItemList list;
+        bool ok = false;
+        QString error;
+        onWorker([&] {
+            WebDAVClient client;
+            ok = client.listDir(itemUrl(QStringLiteral("/")), list);
+            error = client.lastError();
+        });
+        EXPECT_EQ(ok, c.error == nullptr);
+        if (c.error) {
+            EXPECT_TRUE(list.isEmpty());
+            EXPECT_TRUE(error.contains(QLatin1String(c.error))) << error.toStdString();
+        } else {
+            EXPECT_EQ(list.size(), 4000);
+        }
+    }
+    // A recursive listing is one listing: its folders together stay under the entry cap.
+    NetworkLimits::reset();
+    NetworkLimits::setListingEntryLimit(3);
+    m_server.reset();
+    serve([](const Request &request) {
+        if (request.target == "/")
+            return multistatusReply(entry("/", true) + entry("/A/", true) + entry("/B/", true));
+        return multistatusReply(entry(request.target, true) + entry(request.target + "x.jpg", false));
+    });
+    FileItemList list;
+    bool ok = true;
+    onWorker([&] {
+        WebDAVClient client;
+        ok = client.listDir(itemUrl(QStringLiteral("/")), list, true);
+    });
+    EXPECT_FALSE(ok);
 }
 
 TEST_F(WebDAVScriptedTest, CancelStopsARunningListing)
@@ -242,14 +341,14 @@ TEST_F(WebDAVScriptedTest, FolderRequestsEndInSlash)
 
 TEST_F(WebDAVScriptedTest, LoginTimeDoesNotCountAgainstTheListing)
 {
-    // The pop-up is answered only after the listing limit would have passed.
+    // The pop-up and the reply after it each take less than the listing limit, together more.
     class SlowPrompt : public LoginPrompt
     {
     public:
         void askForPassword(const Request &, Answer answer) override
         {
             QTimer::singleShot(
-                700, QCoreApplication::instance(), [answer] { answer(true, QStringLiteral("pw")); });
+                250, QCoreApplication::instance(), [answer] { answer(true, QStringLiteral("pw")); });
         }
     } slow;
     LoginPrompt::setCurrent(&slow);
@@ -259,7 +358,9 @@ TEST_F(WebDAVScriptedTest, LoginTimeDoesNotCountAgainstTheListing)
         if (request.header("Authorization") != expected)
             return Reply {
                 ScriptedServer::response(401, {}, {{"WWW-Authenticate", "Basic realm=\"Zembrik\""}})};
-        return multistatusReply(entry("/", true) + entry("/a.jpg", false));
+        Reply reply = multistatusReply(entry("/", true) + entry("/a.jpg", false));
+        reply.delayMs = 250;
+        return reply;
     });
     FileItemList list;
     bool ok = false;
@@ -270,6 +371,88 @@ TEST_F(WebDAVScriptedTest, LoginTimeDoesNotCountAgainstTheListing)
     LoginPrompt::setCurrent(&m_prompt);
     EXPECT_TRUE(ok);
     EXPECT_EQ(namesOf(list), QStringList {QStringLiteral("a.jpg")});
+}
+
+namespace {
+
+// Shows every pop-up and never answers; records what was withdrawn.
+class SilentPrompt : public LoginPrompt
+{
+public:
+    void askForPassword(const Request &, Answer) override { ++shown; }
+    void withdraw(const Request &) override { ++withdrawn; }
+    std::atomic<int> shown {0};
+    std::atomic<int> withdrawn {0};
+};
+
+} // namespace
+
+TEST_F(WebDAVScriptedTest, UnansweredLoginEndsEveryRequestWithinItsBound)
+{
+    SilentPrompt silent;
+    LoginPrompt::setCurrent(&silent);
+    serve([](const Request &) {
+        return Reply {ScriptedServer::response(401, {}, {{"WWW-Authenticate", "Basic realm=\"Zembrik\""}})};
+    });
+    NetworkLimits::setListingTimeout(std::chrono::milliseconds(300));
+    NetworkLimits::setRequestTimeout(std::chrono::milliseconds(300));
+    bool listed = true;
+    FileItemPtr info = std::make_shared<FileItem>();
+    bool deleted = true;
+    QString error;
+    onWorker([&] {
+        WebDAVClient client;
+        FileItemList list;
+        listed = client.listDir(itemUrl(QStringLiteral("/")), list);
+        info = client.getFileInfo(itemUrl(QStringLiteral("/a.jpg")));
+        deleted = client.deleteFiles({itemUrl(QStringLiteral("/a.jpg"))});
+        error = client.lastError();
+    });
+    EXPECT_FALSE(listed);
+    EXPECT_FALSE(info);
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(error, QStringLiteral("the reader did not answer in time"));
+    EXPECT_EQ(silent.shown, 3);
+    TestSupport::waitUntil([&] { return silent.withdrawn == 3; });
+    EXPECT_EQ(silent.withdrawn, 3);
+
+    // With long bounds, cancel() ends a request waiting for its pop-up.
+    NetworkLimits::reset();
+    WebDAVClient client;
+    FileItemPtr cancelledInfo = std::make_shared<FileItem>();
+    std::thread worker([&] { cancelledInfo = client.getFileInfo(itemUrl(QStringLiteral("/b.jpg"))); });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return silent.shown == 4; }));
+    client.cancel();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return silent.withdrawn == 4; }));
+    worker.join();
+    EXPECT_FALSE(cancelledInfo);
+    EXPECT_EQ(client.lastFailure(), WebDAVClient::Failure::Cancelled);
+    LoginPrompt::setCurrent(&m_prompt);
+}
+
+TEST_F(WebDAVScriptedTest, TrickleDoesNotKeepARequestAlive)
+{
+    // One byte at a time, each well within the bound: the whole reply never is.
+    const QByteArray reply = ScriptedServer::response(
+        207, multistatus(entry("/a.jpg", false) + QByteArray(2000, ' ').prepend("<!-- ").append(" -->")));
+    serve([reply](const Request &) {
+        Reply trickle {reply};
+        trickle.dripBytes = 1;
+        trickle.dripIntervalMs = 20;
+        return trickle;
+    });
+    NetworkLimits::setRequestTimeout(std::chrono::milliseconds(400));
+    NetworkLimits::setListingTimeout(std::chrono::milliseconds(400));
+    FileItemPtr info = std::make_shared<FileItem>();
+    bool listed = true;
+    onWorker([&] {
+        WebDAVClient client;
+        info = client.getFileInfo(itemUrl(QStringLiteral("/a.jpg")));
+        FileItemList list;
+        listed = client.listDir(itemUrl(QStringLiteral("/")), list);
+    });
+    EXPECT_FALSE(info);
+    EXPECT_FALSE(listed);
 }
 
 TEST_F(WebDAVScriptedTest, SilentReaderEndsEveryRequestWithinItsBound)

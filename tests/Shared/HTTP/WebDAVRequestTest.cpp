@@ -58,27 +58,45 @@ TEST(WebDAVRequest, RequestUrlEscapesAllButUnreservedAndSlash)
     EXPECT_FALSE(requestUrlForItem(QUrl(QStringLiteral("webdav://h/x")), nullptr, false).isValid());
 }
 
-TEST(CredentialCache, CredentialsGoOnlyToTheirHost)
+TEST(CredentialCache, CredentialsGoOnlyToTheirOrigin)
 {
     CredentialCache::clear();
-    CredentialCache::store(
-        QStringLiteral("192.168.0.10"), {QStringLiteral("admin"), QStringLiteral("pä:ss")});
+    CredentialCache::store(CredentialCache::hostKey(QUrl(QStringLiteral("http://192.168.0.10:8080/"))),
+        {QStringLiteral("admin"), QStringLiteral("pä:ss")});
 
-    QNetworkRequest reader(QUrl(QStringLiteral("http://192.168.0.10:8080/a")));
-    ASSERT_TRUE(CredentialCache::apply(reader));
-    EXPECT_EQ(reader.rawHeader("Authorization"), "Basic " + QByteArray("admin:pä:ss").toBase64());
-
-    QNetworkRequest other(QUrl(QStringLiteral("http://192.168.0.11:8080/a")));
-    other.setRawHeader("Authorization", "Basic stale");
-    EXPECT_FALSE(CredentialCache::apply(other));
-    EXPECT_FALSE(other.hasRawHeader("Authorization"));
+    // Scheme, host and port all count; the case of the host does not.
+    const struct
+    {
+        const char *url;
+        bool sent;
+    } cases[] = {
+        {"http://192.168.0.10:8080/a", true},
+        {"HTTP://192.168.0.10:8080/b/c", true},
+        {"http://192.168.0.11:8080/a", false},
+        {"http://192.168.0.10:8081/a", false},
+        {"http://192.168.0.10/a", false},
+        {"https://192.168.0.10:8080/a", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url);
+        QNetworkRequest request(QUrl(QString::fromLatin1(c.url)));
+        request.setRawHeader("Authorization", "Basic stale");
+        EXPECT_EQ(CredentialCache::apply(request).has_value(), c.sent);
+        if (c.sent) {
+            EXPECT_EQ(request.rawHeader("Authorization"), "Basic " + QByteArray("admin:pä:ss").toBase64());
+        } else {
+            EXPECT_FALSE(request.hasRawHeader("Authorization"));
+        }
+    }
+    EXPECT_EQ(CredentialCache::hostKey(QUrl(QStringLiteral("http://Reader.local/x"))),
+        QStringLiteral("http://reader.local:80"));
+    EXPECT_EQ(CredentialCache::hostKey(QUrl(QStringLiteral("https://h/"))), QStringLiteral("https://h:443"));
 
     // A rejected credential is forgotten only while it is still the one cached.
-    CredentialCache::forgetIfUnchanged(
-        QStringLiteral("192.168.0.10"), {QStringLiteral("admin"), QStringLiteral("old")});
-    EXPECT_TRUE(CredentialCache::lookup(QStringLiteral("192.168.0.10")));
-    CredentialCache::forgetIfUnchanged(
-        QStringLiteral("192.168.0.10"), {QStringLiteral("admin"), QStringLiteral("pä:ss")});
-    EXPECT_FALSE(CredentialCache::lookup(QStringLiteral("192.168.0.10")));
+    const QString key = QStringLiteral("http://192.168.0.10:8080");
+    CredentialCache::forgetIfUnchanged(key, {QStringLiteral("admin"), QStringLiteral("old")});
+    EXPECT_TRUE(CredentialCache::lookup(key));
+    CredentialCache::forgetIfUnchanged(key, {QStringLiteral("admin"), QStringLiteral("pä:ss")});
+    EXPECT_FALSE(CredentialCache::lookup(key));
     CredentialCache::clear();
 }

@@ -243,7 +243,8 @@ TEST_F(MediaReadingTest, ReaderSongsStreamWithTheReadersCredentials)
     const MediaExtraction refused = MediaExtractor::extract(Setting::getWebDAVURL(url));
     EXPECT_FALSE(refused.opened);
 
-    CredentialCache::store(QStringLiteral("127.0.0.1"), {QStringLiteral("admin"), QStringLiteral("secret")});
+    CredentialCache::store(
+        CredentialCache::hostKey(apache.baseUrl()), {QStringLiteral("admin"), QStringLiteral("secret")});
     center()->addMediaURLToDownloadQueue(url);
     drain();
     const MediaMetadataFields f = center()->metadataForURL(url)->fields();

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTcpServer>
+#include <atomic>
 #include <cmath>
 
 using TestSupport::waitUntil;
@@ -378,6 +379,36 @@ TEST_F(MediaScanTest, FailedReaderListingKeepsTheStoredLibrary)
     EXPECT_EQ(poolNames(QStringLiteral("127.0.0.1"), MediaCenter::pictureKey),
         QStringList({QStringLiteral("/DCIM/r.jpg")}));
     EXPECT_EQ(TestSupport::readFile(archivePath(QStringLiteral("127.0.0.1"))), archive);
+}
+
+TEST_F(MediaScanTest, SubfolderFailingMidwayKeepsTheStoredLibrary)
+{
+    std::atomic<bool> failB {false};
+    const auto response = [](const QByteArray &href, bool folder) {
+        return "<D:response><D:href>" + href + "</D:href><D:propstat><D:prop><D:resourcetype>" +
+            (folder ? QByteArray("<D:collection/>") : QByteArray()) +
+            "</D:resourcetype><D:getcontentlength>1</D:getcontentlength></D:prop></D:propstat></D:response>";
+    };
+    ScriptedServer reader([&](const ScriptedServer::Request &request) {
+        QByteArray entries;
+        if (request.target == "/")
+            entries = response("/", true) + response("/A/", true) + response("/B/", true);
+        else if (request.target == "/B/" && failB)
+            return ScriptedServer::Reply {ScriptedServer::response(500, "oops")};
+        else
+            entries = response(request.target, true) + response(request.target + "1.jpg", false) +
+                response(request.target + "2.jpg", false);
+        return ScriptedServer::Reply {ScriptedServer::response(
+            207, R"(<?xml version="1.0"?><D:multistatus xmlns:D="DAV:">)" + entries + "</D:multistatus>")};
+    });
+    ASSERT_TRUE(reader.isListening());
+    useReader(reader.baseUrl());
+    scan();
+    ASSERT_EQ(poolNames(QStringLiteral("127.0.0.1"), MediaCenter::pictureKey).size(), 4);
+
+    failB = true;
+    scan();
+    EXPECT_EQ(poolNames(QStringLiteral("127.0.0.1"), MediaCenter::pictureKey).size(), 4);
 }
 
 TEST_F(MediaLibraryTest, ReaderctlScanAndMetaOfLocalItems)

@@ -238,7 +238,8 @@ TEST_F(MediaWorkerTest, ReaderPhotosAreDownloadedCappedAndThumbnailed)
     ASSERT_TRUE(apache.addFile(QStringLiteral("DCIM/rotated.jpg"), rotated));
     ASSERT_TRUE(apache.start()) << apache.error().toStdString();
     useReader(apache.baseUrl());
-    CredentialCache::store(QStringLiteral("127.0.0.1"), {QStringLiteral("admin"), QStringLiteral("secret")});
+    CredentialCache::store(
+        CredentialCache::hostKey(apache.baseUrl()), {QStringLiteral("admin"), QStringLiteral("secret")});
 
     const QUrl bigUrl = itemUrl(QStringLiteral("/DCIM/big.jpg"));
     const QUrl fitsUrl = itemUrl(QStringLiteral("/DCIM/fits.jpg"));

@@ -454,8 +454,10 @@ TEST_F(PlayerTest, CredentialsGoOnlyToTheReader)
     server->name = server->ip;
     server->host = QStringLiteral("http://198.18.0.7:8080");
     Setting::sharedInstance()->setServerItem(server);
-    CredentialCache::store(QStringLiteral("198.18.0.7"), {QStringLiteral("admin"), QStringLiteral("p@ss:w")});
-    CredentialCache::store(QStringLiteral("198.18.0.9"), {QStringLiteral("admin"), QStringLiteral("other")});
+    CredentialCache::store(
+        QStringLiteral("http://198.18.0.7:8080"), {QStringLiteral("admin"), QStringLiteral("p@ss:w")});
+    CredentialCache::store(
+        QStringLiteral("http://198.18.0.9:8080"), {QStringLiteral("admin"), QStringLiteral("other")});
 
     const AudioPlayer::StreamRequest reader =
         AudioPlayer::streamRequest(QUrl(QStringLiteral("webdav://198.18.0.7/USB/a%20b.mp3")));

@@ -91,7 +91,8 @@ TEST_F(PlaybackStreamTest, StreamsASongFromTheReaderWithItsCredentials)
     reader->host = apache.baseUrl();
     reader->port = apache.port();
     Setting::sharedInstance()->setServerItem(reader);
-    CredentialCache::store(QStringLiteral("127.0.0.1"), {QStringLiteral("admin"), QStringLiteral("s3cret")});
+    CredentialCache::store(
+        CredentialCache::hostKey(reader->host), {QStringLiteral("admin"), QStringLiteral("s3cret")});
 
     const QUrl first(QStringLiteral("webdav://127.0.0.1/Music/tone.mp3"));
     const QUrl second(QStringLiteral("webdav://127.0.0.1/Music/second.mp3"));
@@ -158,7 +159,8 @@ TEST_F(PlaybackStreamTest, RedirectElsewhereNeverCarriesTheCredentials)
     reader->name = reader->ip = QStringLiteral("127.0.0.1");
     reader->host = readerServer.baseUrl();
     Setting::sharedInstance()->setServerItem(reader);
-    CredentialCache::store(QStringLiteral("127.0.0.1"), {QStringLiteral("admin"), QStringLiteral("s3cret")});
+    CredentialCache::store(
+        CredentialCache::hostKey(reader->host), {QStringLiteral("admin"), QStringLiteral("s3cret")});
 
     player->setItems({QUrl(QStringLiteral("webdav://127.0.0.1/Music/away.mp3"))});
     player->setPlayingIndex(0);

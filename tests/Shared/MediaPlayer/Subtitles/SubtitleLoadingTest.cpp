@@ -209,7 +209,8 @@ TEST_F(SubtitleLoadingTest, ReaderUrlsCarryTheReadersCredentialsOnly)
 
     // The login pop-up's cache serves when the reader record holds no password.
     item->password.clear();
-    CredentialCache::store(reader->host(), {QStringLiteral("admin"), QStringLiteral("cached")});
+    CredentialCache::store(
+        CredentialCache::hostKey(reader->baseUrl()), {QStringLiteral("admin"), QStringLiteral("cached")});
     ASSERT_TRUE(load(QUrl(reader->baseUrl() + QStringLiteral("/c.srt"))));
     EXPECT_EQ(
         reader->requests().last().header("Authorization"), "Basic " + QByteArray("admin:cached").toBase64());
