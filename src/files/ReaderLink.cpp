@@ -98,12 +98,14 @@ QUrl ReaderLink::requestUrl(const QUrl &item, bool folder)
     return requestUrlForItem(item, server.get(), folder);
 }
 
-std::unique_ptr<WebDAVClientConnection> ReaderLink::send(
-    const WebDAVRequest &request, const QString &host, bool cancellable)
+std::unique_ptr<WebDAVClientConnection> ReaderLink::send(const WebDAVRequest &request, const QString &host,
+    bool cancellable, std::optional<QDeadlineTimer> deadline)
 {
     auto connection = std::make_unique<WebDAVClientConnection>(request, serverForHost(host), m_manager);
     if (cancellable)
         connection->setCancelFlag(m_cancelFlag);
+    if (deadline)
+        connection->setDeadline(*deadline);
     connection->waitForFinished();
     return connection;
 }
@@ -257,13 +259,13 @@ bool ReaderLink::list(const QUrl &folder, FileItemList &children, qsizetype *dro
     return true;
 }
 
-bool ReaderLink::remove(const QUrl &item)
+bool ReaderLink::remove(const QUrl &item, std::optional<QDeadlineTimer> deadline)
 {
     const bool folder = isFolderUrl(item);
     const QUrl url = requestUrl(item, folder);
     if (!url.isValid())
         return false;
-    const auto connection = send(WebDAVRequest::Delete(url, folder), item.host(), false);
+    const auto connection = send(WebDAVRequest::Delete(url, folder), item.host(), false, deadline);
     if (connection->succeeded() || (connection->finished() && connection->responseStatusCode() == 404)) {
         update(item, nullptr);
         return true;

@@ -5,6 +5,7 @@
 #include "Shared/Setting/FileItem.h"
 #include "Shared/Setting/ServerItem.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 // WebDAV requests of the transfer worker to the reader named by an item URL's host: the current
 // reader or another known one. Every request carries the host's cached credentials and answers its
@@ -30,15 +32,15 @@ public:
 
     // Sends and waits (bounded). Without `cancellable` the request ignores the cancel flag, for the
     // clean-up after a cancellation.
-    std::unique_ptr<WebDAVClientConnection> send(
-        const WebDAVRequest &request, const QString &host, bool cancellable = true);
+    std::unique_ptr<WebDAVClientConnection> send(const WebDAVRequest &request, const QString &host,
+        bool cancellable = true, std::optional<QDeadlineTimer> deadline = std::nullopt);
     // PROPFIND "Depth: 0". Missing only on a 404; any other failure is Failed.
     Lookup lookup(const QUrl &item, FileItemPtr *entry = nullptr);
     // The folder's children with usable names, without the folder itself; `dropped` counts the
     // entries the reply held under names that cannot be used.
     bool list(const QUrl &folder, FileItemList &children, qsizetype *dropped = nullptr);
-    // DELETE; a 404 counts as done.
-    bool remove(const QUrl &item);
+    // DELETE; a 404 counts as done. A clean-up passes the bound it shares with what failed.
+    bool remove(const QUrl &item, std::optional<QDeadlineTimer> deadline = std::nullopt);
     // COPY or MOVE within one reader; true on a 2xx status other than 207 (some members failed). When no
     // status came (the bound passed, the run was cancelled, the connection broke) the outcome is unknown: see
     // outcomeUnknown().

@@ -331,7 +331,7 @@ bool FileHandle::uploadFile(const QString &localPath, const QUrl &target, bool r
         fail(put->statusCode() != 0 && (put->statusCode() < 200 || put->statusCode() > 299)
                 ? statusText(put->statusCode())
                 : QStringLiteral("the upload stopped before the reader answered"));
-        link().remove(written);
+        link().remove(written, put->cleanupDeadline());
         return false;
     }
     if (replace && !link().copyMove("MOVE", written, target, true)) {

@@ -390,6 +390,30 @@ TEST_F(ScriptedRouteTest, ReaderVanishingMidFileFailsWithinTheBoundAndLosesNothi
     EXPECT_EQ(m_reader.file("/src/small.bin"), std::nullopt);
 }
 
+TEST_F(ScriptedRouteTest, HungReaderIsGivenUpOnOnceForTheUploadAndItsCleanUp)
+{
+    // The upload's bound runs out on the silent reader; its clean-up there must not wait a whole
+    // request bound again (so long here that waiting it would outlast the test).
+    NetworkLimits::setTransferStallTimeout(std::chrono::milliseconds(300));
+    NetworkLimits::setRequestTimeout(std::chrono::hours(1));
+    NetworkLimits::setCleanupGrace(std::chrono::milliseconds(200));
+    m_reader.put("/dst/keep.bin", "keep");
+    m_reader.setIntercept([](const Request &request, const QByteArray &) -> std::optional<Reply> {
+        if (request.method == "PUT" || request.method == "DELETE") {
+            Reply silent;
+            silent.silent = true;
+            return silent;
+        }
+        return std::nullopt;
+    });
+    ASSERT_TRUE(TestSupport::writeFile(docPath(QStringLiteral("a.bin")), patternData(1000)));
+    const FileTaskPtr task = queue({localUrl(QStringLiteral("a.bin"))}, itemUrl(QStringLiteral("/dst/")));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(task->failedItems, 1);
+    EXPECT_TRUE(m_reader.log().contains(QStringLiteral("DELETE /dst/a.bin")));
+    EXPECT_TRUE(QFileInfo::exists(docPath(QStringLiteral("a.bin"))));
+}
+
 TEST_F(ScriptedRouteTest, CancelledServerSideCopyKeepsItsTargetAndTheSource)
 {
     m_reader.put("/src/a.bin", patternData(3000, 4));

@@ -231,6 +231,11 @@ QByteArray HTTPPut::requestHead() const
     return head;
 }
 
+QDeadlineTimer HTTPPut::cleanupDeadline() const
+{
+    return QDeadlineTimer(m_timedOut ? NetworkLimits::cleanupGrace() : NetworkLimits::requestTimeout());
+}
+
 bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &finished)
 {
     m_success = false;

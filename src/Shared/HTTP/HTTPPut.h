@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -48,6 +49,9 @@ public:
     int statusCode() const { return m_statusCode; }
     // The upload failed on the stall rule: the peer stopped taking or answering.
     bool timedOut() const { return m_timedOut; }
+    // The bound of the clean-up after this upload (deleting what it wrote), from now: a short grace
+    // after a peer that timed out, so giving up on it is not paid twice; a request bound otherwise.
+    QDeadlineTimer cleanupDeadline() const;
 
     static const QByteArray userAgent;
     static constexpr qint64 pieceSize = 64 * 1024;

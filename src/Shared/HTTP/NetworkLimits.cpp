@@ -8,6 +8,7 @@ constexpr long long defaultListing = 10000;
 constexpr long long defaultTransfer = 60000;
 constexpr qint64 defaultMinimumTransfer = 64 * 1024;
 constexpr long long defaultRequest = 30000;
+constexpr long long defaultGrace = 2000;
 constexpr qint64 defaultEntries = 1000000;
 constexpr qint64 defaultBytes = qint64(256) * 1024 * 1024;
 
@@ -15,6 +16,7 @@ std::atomic<long long> listing {defaultListing};
 std::atomic<long long> transfer {defaultTransfer};
 std::atomic<qint64> minimumTransfer {defaultMinimumTransfer};
 std::atomic<long long> request {defaultRequest};
+std::atomic<long long> grace {defaultGrace};
 std::atomic<qint64> entries {defaultEntries};
 std::atomic<qint64> bytes {defaultBytes};
 
@@ -40,6 +42,11 @@ qint64 minimumTransferBytes()
 Milliseconds requestTimeout()
 {
     return Milliseconds(request.load());
+}
+
+Milliseconds cleanupGrace()
+{
+    return Milliseconds(grace.load());
 }
 
 qint64 listingEntryLimit()
@@ -72,6 +79,11 @@ void setRequestTimeout(Milliseconds value)
     request = value.count();
 }
 
+void setCleanupGrace(Milliseconds value)
+{
+    grace = value.count();
+}
+
 void setListingEntryLimit(qint64 value)
 {
     entries = value;
@@ -88,6 +100,7 @@ void reset()
     transfer = defaultTransfer;
     minimumTransfer = defaultMinimumTransfer;
     request = defaultRequest;
+    grace = defaultGrace;
     entries = defaultEntries;
     bytes = defaultBytes;
 }

@@ -18,6 +18,9 @@ Milliseconds transferStallTimeout();
 qint64 minimumTransferBytes();
 // Every other request fails this long after it started (30 s).
 Milliseconds requestTimeout();
+// A clean-up sent to a peer that just let a transfer time out waits no longer than this (2 s): the
+// transfer's bound already went on that peer's silence.
+Milliseconds cleanupGrace();
 // One listing holds at most this many entries (1,000,000) ...
 qint64 listingEntryLimit();
 // ... and this many bytes of decoded reply (256 MiB).
@@ -27,6 +30,7 @@ void setListingTimeout(Milliseconds value);
 void setTransferStallTimeout(Milliseconds value);
 void setMinimumTransferBytes(qint64 value);
 void setRequestTimeout(Milliseconds value);
+void setCleanupGrace(Milliseconds value);
 void setListingEntryLimit(qint64 value);
 void setListingByteLimit(qint64 value);
 // Back to the defaults above.
