@@ -71,8 +71,8 @@ QUrl prepareTarget(const ReaderctlContext &context, const QString &text)
     }
     if (!context.password.isEmpty()) {
         const QString user = context.user.isEmpty() ? QStringLiteral("admin") : context.user;
-        CredentialCache::store(
-            CredentialCache::hostKey(Setting::sharedInstance()->serverItem()->host), {user, context.password});
+        CredentialCache::store(CredentialCache::hostKey(Setting::sharedInstance()->serverItem()->host),
+            {user, context.password});
     }
     LoginPrompt::setCurrent(&noLogin);
     QUrl item;
@@ -93,6 +93,28 @@ int badTarget(ReaderctlContext &context, const QString &text)
 {
     *context.err << "readerctl: not a reader URL: " << text << '\n';
     return ExitUsage;
+}
+
+// What a failed HTTP status means for the user.
+QString statusText(int status)
+{
+    if (status == 401)
+        return QStringLiteral("unauthorised (status 401)");
+    return status == 0 ? QStringLiteral("no reply") : QStringLiteral("status %1").arg(status);
+}
+
+// The item as the reader knows it: a folder named without its final "/" gets one, found out with a
+// Depth-0 PROPFIND (servers refuse or redirect a folder's DELETE or MOVE without it).
+QUrl resolveTarget(ReaderctlContext &context, WebDAVClient &client, const QString &text, const QUrl &item)
+{
+    const QUrl resolved = client.resolveItem(item);
+    if (!resolved.isValid()) {
+        if (client.lastFailure() == WebDAVClient::Failure::Status && client.lastStatusCode() == 404)
+            *context.err << "readerctl: no such item: " << text << '\n';
+        else
+            *context.err << "readerctl: cannot use " << text << ": " << client.lastError() << '\n';
+    }
+    return resolved;
 }
 
 int typeCode(const FileItem &item)
@@ -128,7 +150,7 @@ int runList(ReaderctlContext &context, const QStringList &args)
     client.setMediaFormats(media);
     FileItemList items;
     if (!client.listDir(folder, items, recursive)) {
-        *context.err << "readerctl: listing failed (status " << client.lastStatusCode() << ")\n";
+        *context.err << "readerctl: listing failed: " << client.lastError() << '\n';
         return ExitFailed;
     }
     for (const FileItemPtr &item : std::as_const(items))
@@ -153,7 +175,7 @@ int runMkdir(ReaderctlContext &context, const QStringList &args)
     case WebDAVClient::MkcolResult::Failed:
         break;
     }
-    *context.err << "readerctl: mkdir failed (status " << client.lastStatusCode() << ")\n";
+    *context.err << "readerctl: mkdir failed: " << client.lastError() << '\n';
     return ExitFailed;
 }
 
@@ -162,19 +184,22 @@ int runRemove(ReaderctlContext &context, const QStringList &args)
 {
     if (args.isEmpty())
         return ExitUsage;
+    WebDAVClient client;
     QList<QUrl> items;
     for (const QString &arg : args) {
         const QUrl item = prepareTarget(context, arg);
         if (!item.isValid())
             return badTarget(context, arg);
-        items.append(item);
+        const QUrl resolved = resolveTarget(context, client, arg, item);
+        if (!resolved.isValid())
+            return ExitFailed;
+        items.append(resolved);
     }
-    WebDAVClient client;
     QList<QUrl> deleted;
     if (client.deleteFiles(items, &deleted))
         return ExitOk;
-    *context.err << "readerctl: delete failed at " << items.value(deleted.size()).toString() << " (status "
-                 << client.lastStatusCode() << ")\n";
+    *context.err << "readerctl: delete failed at " << items.value(deleted.size()).toString() << ": "
+                 << client.lastError() << '\n';
     return ExitFailed;
 }
 
@@ -182,16 +207,19 @@ int runMove(ReaderctlContext &context, const QStringList &args)
 {
     if (args.size() != 2)
         return ExitUsage;
-    const QUrl item = prepareTarget(context, args[0]);
-    if (!item.isValid())
+    const QUrl target = prepareTarget(context, args[0]);
+    if (!target.isValid())
         return badTarget(context, args[0]);
     WebDAVClient client;
+    const QUrl item = resolveTarget(context, client, args[0], target);
+    if (!item.isValid())
+        return ExitFailed;
     if (client.rename(item, args[1]))
         return ExitOk;
     if (client.lastStatusCode() == 412)
         *context.err << "readerctl: the name " << args[1] << " is taken\n";
     else
-        *context.err << "readerctl: rename failed (status " << client.lastStatusCode() << ")\n";
+        *context.err << "readerctl: rename failed: " << client.lastError() << '\n';
     return ExitFailed;
 }
 
@@ -213,7 +241,7 @@ int runFetch(ReaderctlContext &context, const QStringList &args)
 
     HTTPClient client {QNetworkRequest(requestUrl(item)), partial.fileName()};
     if (!client.waitForCompleted()) {
-        *context.err << "readerctl: download failed (status " << client.statusCode() << ", "
+        *context.err << "readerctl: download failed (" << statusText(client.statusCode()) << ", "
                      << client.downloadedSize() << " bytes)\n";
         return ExitFailed;
     }
@@ -240,7 +268,7 @@ int runPut(ReaderctlContext &context, const QStringList &args)
         return ExitFailed;
     }
     if (!put->put({}, {})) {
-        *context.err << "readerctl: upload failed (status " << put->statusCode() << ")\n";
+        *context.err << "readerctl: upload failed (" << statusText(put->statusCode()) << ")\n";
         return ExitFailed;
     }
     return ExitOk;

@@ -159,7 +159,8 @@ QUrl itemFor(const ReaderctlContext &context, const QString &text, bool folder, 
         true);
     if (!context.password.isEmpty()) {
         const QString user = context.user.isEmpty() ? QStringLiteral("admin") : context.user;
-        CredentialCache::store(CredentialCache::hostKey(base.isEmpty() ? QStringLiteral("http://%1:8080").arg(host) : base),
+        CredentialCache::store(
+            CredentialCache::hostKey(base.isEmpty() ? QStringLiteral("http://%1:8080").arg(host) : base),
             {user, context.password});
     }
     QUrl item;
@@ -174,14 +175,13 @@ QUrl itemFor(const ReaderctlContext &context, const QString &text, bool folder, 
     if (!path.endsWith(QLatin1Char('/'))) {
         // A reader folder named without its final "/" is still a folder.
         WebDAVClient client;
-        const FileItemPtr entry = client.getFileInfo(item);
-        QUrl asFolder = item;
-        asFolder.setPath(path + QLatin1Char('/'), QUrl::DecodedMode);
-        if (entry && !entry->isDirectory)
-            return item;
-        // A server may only answer for the folder form of the name.
-        const FileItemPtr folderEntry = entry ? entry : client.getFileInfo(asFolder);
-        return folderEntry && folderEntry->isDirectory ? asFolder : QUrl();
+        const QUrl resolved = client.resolveItem(item);
+        // Only a reader that says the item is not there makes it "no such item".
+        const bool missing =
+            client.lastFailure() == WebDAVClient::Failure::Status && client.lastStatusCode() == 404;
+        if (!resolved.isValid() && !missing)
+            error = QStringLiteral("cannot use ") + text + QStringLiteral(": ") + client.lastError();
+        return resolved;
     }
     return item;
 }
