@@ -19,6 +19,19 @@ struct ToolRun
     QString err;
 };
 
+ToolRun runReaderctl(const QString &dir, const QStringList &args, bool withPassword)
+{
+    QStringList all {QStringLiteral("--documents"), dir + QStringLiteral("/Documents")};
+    if (withPassword)
+        all << QStringLiteral("--user") << QStringLiteral("admin") << QStringLiteral("--password")
+            << QStringLiteral("pw");
+    QProcess process;
+    process.start(TestSupport::builtTool(QStringLiteral("readerctl")), all + args);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+        QString::fromUtf8(process.readAllStandardError())};
+}
+
 } // namespace
 
 class ReaderctlStorageTest : public ::testing::Test
@@ -35,15 +48,7 @@ protected:
 
     ToolRun readerctl(const QStringList &args, bool withPassword = true)
     {
-        QStringList all {QStringLiteral("--documents"), m_dir.path() + QStringLiteral("/Documents")};
-        if (withPassword)
-            all << QStringLiteral("--user") << QStringLiteral("admin") << QStringLiteral("--password")
-                << QStringLiteral("pw");
-        QProcess process;
-        process.start(TestSupport::builtTool(QStringLiteral("readerctl")), all + args);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+        return runReaderctl(m_dir.path(), args, withPassword);
     }
 
     QString url(const QString &path) const { return m_apache->baseUrl() + path; }
@@ -82,8 +87,15 @@ TEST_F(ReaderctlStorageTest, ListsAndChangesTheTree)
     EXPECT_FALSE(QFileInfo::exists(m_apache->pathOf(QStringLiteral("New"))));
     EXPECT_EQ(readerctl({QStringLiteral("rm"), url(QStringLiteral("/n.txt"))}).exitCode, 1);
 
-    // Without credentials nobody answers the login: a failure, not a hang.
-    EXPECT_EQ(readerctl({QStringLiteral("ls"), url(QStringLiteral("/"))}, false).exitCode, 1);
+    // Without credentials nobody answers the login: a failure, not a hang, and said as such.
+    const ToolRun refused = readerctl({QStringLiteral("ls"), url(QStringLiteral("/"))}, false);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QLatin1String("unauthorised"))) << refused.err.toStdString();
+    const ToolRun copy =
+        readerctl({QStringLiteral("copy"), url(QStringLiteral("/notes.txt")), m_dir.path()}, false);
+    EXPECT_EQ(copy.exitCode, 1);
+    EXPECT_TRUE(copy.err.contains(QLatin1String("unauthorised"))) << copy.err.toStdString();
+    EXPECT_FALSE(copy.err.contains(QLatin1String("no such item")));
     EXPECT_EQ(readerctl({QStringLiteral("ls")}).exitCode, 2);
 }
 
@@ -106,4 +118,85 @@ TEST_F(ReaderctlStorageTest, FetchesAndPutsFiles)
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(fileSha256(back), sha256(data));
     EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("back.bin.part*")}, QDir::Files).size(), 0);
+}
+
+namespace {
+
+QByteArray folderEntry(const QByteArray &href)
+{
+    return R"(<?xml version="1.0"?><D:multistatus xmlns:D="DAV:"><D:response><D:href>)" + href +
+        "</D:href><D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype></D:prop>"
+        "</D:propstat></D:response></D:multistatus>";
+}
+
+} // namespace
+
+// Servers that behave as nginx, lighttpd or a broken reader do, where Apache does not.
+class ReaderctlScriptedTest : public ::testing::Test
+{
+protected:
+    ToolRun readerctl(const QStringList &args) { return runReaderctl(m_dir.path(), args, true); }
+    QString url(const QString &path) const { return m_server->baseUrl() + path; }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ScriptedServer> m_server;
+};
+
+TEST_F(ReaderctlScriptedTest, FolderNamedWithoutItsSlashIsFoundFirst)
+{
+    using Reply = ScriptedServer::Reply;
+    using Request = ScriptedServer::Request;
+    const struct
+    {
+        const char *label;
+        Reply bareFolder; // what a request on "/Dir" gets
+    } servers[] = {
+        {"conflict, as nginx answers", {ScriptedServer::response(409, "Conflict")}},
+        {"permanent redirect, as lighttpd answers",
+            {ScriptedServer::response(308, {}, {{"Location", "/Dir/"}})}},
+    };
+    for (const auto &server : servers) {
+        SCOPED_TRACE(server.label);
+        const Reply bare = server.bareFolder;
+        m_server = std::make_unique<ScriptedServer>([bare](const Request &request) {
+            if (request.target == "/Dir")
+                return bare;
+            if (request.method == "PROPFIND" && request.target == "/Dir/")
+                return Reply {ScriptedServer::response(207, folderEntry("/Dir/"))};
+            if (request.method == "PROPFIND")
+                return Reply {ScriptedServer::response(404, {})};
+            return Reply {ScriptedServer::response(request.method == "MOVE" ? 201 : 204, {})};
+        });
+        ASSERT_TRUE(m_server->isListening());
+        const ToolRun removed = readerctl({QStringLiteral("rm"), url(QStringLiteral("/Dir"))});
+        EXPECT_EQ(removed.exitCode, 0) << removed.err.toStdString();
+        const ToolRun moved =
+            readerctl({QStringLiteral("mv"), url(QStringLiteral("/Dir")), QStringLiteral("Other")});
+        EXPECT_EQ(moved.exitCode, 0) << moved.err.toStdString();
+        const ToolRun missing = readerctl({QStringLiteral("rm"), url(QStringLiteral("/None"))});
+        EXPECT_EQ(missing.exitCode, 1);
+        EXPECT_TRUE(missing.err.contains(QLatin1String("no such item"))) << missing.err.toStdString();
+
+        QList<QByteArray> changes;
+        for (const Request &request : m_server->requests()) {
+            if (request.method != "PROPFIND")
+                changes << request.method + ' ' + request.target + ' ' + request.header("Destination");
+        }
+        EXPECT_EQ(changes,
+            (QList<QByteArray> {"DELETE /Dir/ ", "MOVE /Dir/ " + m_server->baseUrl().toUtf8() + "/Other/"}));
+        m_server.reset();
+    }
+}
+
+TEST_F(ReaderctlScriptedTest, UnreadableListingSaysSo)
+{
+    m_server = std::make_unique<ScriptedServer>([](const ScriptedServer::Request &) {
+        return ScriptedServer::Reply {
+            ScriptedServer::response(207, "<D:multistatus xmlns:D=\"DAV:\"><D:resp")};
+    });
+    ASSERT_TRUE(m_server->isListening());
+    const ToolRun list = readerctl({QStringLiteral("ls"), url(QStringLiteral("/"))});
+    EXPECT_EQ(list.exitCode, 1);
+    EXPECT_TRUE(list.err.contains(QLatin1String("could not be read"))) << list.err.toStdString();
+    EXPECT_FALSE(list.err.contains(QLatin1String("207")));
 }
