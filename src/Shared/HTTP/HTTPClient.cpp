@@ -77,7 +77,6 @@ void HTTPClient::start(QNetworkRequest request)
 
     m_redirecting = false;
     m_writing = false;
-    m_chunked = false;
     m_windowStartMs = nowMs();
     m_windowBytes = 0;
     m_url = request.url();
@@ -175,7 +174,6 @@ void HTTPClient::onMetaData()
     }
     m_totalSize = length.isValid() ? length.toLongLong() : -1;
     m_downloadedSize = 0;
-    m_chunked = m_reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
     m_writing = true;
 }
 
@@ -249,8 +247,9 @@ void HTTPClient::onFinished()
         complete(false);
         return;
     }
-    // A close ends such a body whether or not it was all there.
-    if (total < 0 && !m_chunked) {
+    // A close ends such a body whether or not it was all there; a chunked body cut short is not
+    // reported reliably either.
+    if (total < 0) {
         verifySize(reply->request());
         return;
     }

@@ -17,8 +17,8 @@ class QNetworkReply;
 // callbacks run on the thread that created it; the caller runs that thread's event loop (for
 // instance through waitForCompleted()) and polls the fields, from any thread.
 // Success needs a 2xx final status, every byte written and, when the length was announced, exactly
-// that many bytes; without an announced length, a body that ended with the connection counts only
-// when the server's Depth-0 PROPFIND gives the same size (a chunked body carries its own end). The
+// that many bytes; without an announced length (a body that ends with the connection, or chunked),
+// it counts only when the server's Depth-0 PROPFIND gives the same size. The
 // reply of any other status never reaches the file and is dropped at once. Redirects are followed,
 // and credentials never travel to another origin. A transfer fails once the stall limit passed in
 // which fewer than the transfer minimum of bytes arrived.
@@ -77,7 +77,6 @@ private:
     int m_redirects = 0;
     bool m_writing = false;
     bool m_redirecting = false;
-    bool m_chunked = false;
 
     std::mutex m_lock;
     bool m_cancelled = false; // under m_lock

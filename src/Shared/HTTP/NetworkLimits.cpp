@@ -14,7 +14,7 @@ constexpr qint64 defaultBytes = qint64(256) * 1024 * 1024;
 
 std::atomic<long long> listing {defaultListing};
 std::atomic<long long> transfer {defaultTransfer};
-std::atomic<qint64> minimumTransfer {defaultMinimumTransfer};
+std::atomic<qint64> minimumTransfer {-1}; // -1: the default rate over the transfer window
 std::atomic<long long> request {defaultRequest};
 std::atomic<long long> grace {defaultGrace};
 std::atomic<qint64> entries {defaultEntries};
@@ -36,7 +36,10 @@ Milliseconds transferStallTimeout()
 
 qint64 minimumTransferBytes()
 {
-    return minimumTransfer.load();
+    const qint64 set = minimumTransfer.load();
+    if (set >= 0)
+        return set;
+    return qMax<qint64>(1, defaultMinimumTransfer * transfer.load() / defaultTransfer);
 }
 
 Milliseconds requestTimeout()
@@ -98,7 +101,7 @@ void reset()
 {
     listing = defaultListing;
     transfer = defaultTransfer;
-    minimumTransfer = defaultMinimumTransfer;
+    minimumTransfer = -1;
     request = defaultRequest;
     grace = defaultGrace;
     entries = defaultEntries;

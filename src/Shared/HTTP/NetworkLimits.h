@@ -14,7 +14,8 @@ Milliseconds listingTimeout();
 // A download or upload fails once this long passed in which fewer than minimumTransferBytes()
 // moved (60 s).
 Milliseconds transferStallTimeout();
-// What a transfer must move within transferStallTimeout() to go on (64 KiB).
+// What a transfer must move within transferStallTimeout() to go on: 64 KiB in 60 s, the same rate
+// for a shortened window unless set.
 qint64 minimumTransferBytes();
 // Every other request fails this long after it started (30 s).
 Milliseconds requestTimeout();

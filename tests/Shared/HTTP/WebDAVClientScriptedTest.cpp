@@ -348,18 +348,18 @@ TEST_F(WebDAVScriptedTest, LoginTimeDoesNotCountAgainstTheListing)
         void askForPassword(const Request &, Answer answer) override
         {
             QTimer::singleShot(
-                250, QCoreApplication::instance(), [answer] { answer(true, QStringLiteral("pw")); });
+                700, QCoreApplication::instance(), [answer] { answer(true, QStringLiteral("pw")); });
         }
     } slow;
     LoginPrompt::setCurrent(&slow);
-    NetworkLimits::setListingTimeout(std::chrono::milliseconds(400));
+    NetworkLimits::setListingTimeout(std::chrono::milliseconds(1000));
     const QByteArray expected = "Basic " + QByteArray("admin:pw").toBase64();
     serve([expected](const Request &request) {
         if (request.header("Authorization") != expected)
             return Reply {
                 ScriptedServer::response(401, {}, {{"WWW-Authenticate", "Basic realm=\"Zembrik\""}})};
         Reply reply = multistatusReply(entry("/", true) + entry("/a.jpg", false));
-        reply.delayMs = 250;
+        reply.delayMs = 600;
         return reply;
     });
     FileItemList list;

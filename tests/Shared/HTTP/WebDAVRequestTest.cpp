@@ -1,6 +1,7 @@
 #include "support/HttpTestSupport.h"
 
 #include "Shared/HTTP/CredentialCache.h"
+#include "Shared/HTTP/NetworkLimits.h"
 #include "Shared/HTTP/WebDAVRequest.h"
 
 TEST(WebDAVRequest, PropfindBodies)
@@ -99,4 +100,19 @@ TEST(CredentialCache, CredentialsGoOnlyToTheirOrigin)
     CredentialCache::forgetIfUnchanged(key, {QStringLiteral("admin"), QStringLiteral("pä:ss")});
     EXPECT_FALSE(CredentialCache::lookup(key));
     CredentialCache::clear();
+}
+
+TEST(NetworkLimits, MinimumTransferKeepsItsRateInAShortenedWindow)
+{
+    NetworkLimits::reset();
+    EXPECT_EQ(NetworkLimits::transferStallTimeout(), std::chrono::seconds(60));
+    EXPECT_EQ(NetworkLimits::minimumTransferBytes(), 64 * 1024);
+    NetworkLimits::setTransferStallTimeout(std::chrono::milliseconds(300));
+    EXPECT_EQ(NetworkLimits::minimumTransferBytes(), 64 * 1024 * 300 / 60000);
+    NetworkLimits::setMinimumTransferBytes(10);
+    EXPECT_EQ(NetworkLimits::minimumTransferBytes(), 10);
+    NetworkLimits::reset();
+    EXPECT_EQ(NetworkLimits::listingEntryLimit(), 1000000);
+    EXPECT_EQ(NetworkLimits::listingByteLimit(), 256 * 1024 * 1024);
+    EXPECT_EQ(NetworkLimits::requestTimeout(), std::chrono::seconds(30));
 }
