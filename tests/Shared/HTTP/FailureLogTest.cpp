@@ -21,7 +21,7 @@ TEST_F(HttpTest, FailedAuthenticatedRequestsLogNoSecret)
     });
     ASSERT_TRUE(reader.isListening());
     useReader(reader.baseUrl());
-    CredentialCache::store(QStringLiteral("127.0.0.1"), {QStringLiteral("admin"), cached});
+    CredentialCache::store(CredentialCache::hostKey(reader.baseUrl()), {QStringLiteral("admin"), cached});
     m_prompt.push(true, typed);
 
     const LogCapture log;
