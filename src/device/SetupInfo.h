@@ -21,7 +21,6 @@ public:
     void clear();
 
 private:
-    friend class AppServices;
     SetupInfo() = default;
     // A copy of one answer, or a new value for it, under the lock.
     QString read(const QString &field) const;

@@ -161,7 +161,6 @@ public:
     static int compareNumericText(const QString &a, const QString &b);
 
 private:
-    friend class AppServices;
     Setting();
     void loadFromArchive(const QCborValue &archive);
     void writeArchive();
