@@ -5,6 +5,7 @@
 #include "Shared/Setting/Utilities.h"
 #include "device/Configuration.h"
 #include "files/FileHandle.h"
+#include "files/ui/share/DesktopShares.h"
 #include "platform/Localization.h"
 #include "platform/ui/ActionSheetMenuPresenter.h"
 #include "platform/ui/GuiAlertPresenter.h"
@@ -72,6 +73,13 @@ AppDelegate::AppDelegate(bool tablet) : m_tablet(tablet)
 AppDelegate::~AppDelegate()
 {
     m_router.reset();
+    if (m_shares) {
+        if (CopyURLService::current() == m_shares.get())
+            CopyURLService::setCurrent(nullptr);
+        if (VLCService::current() == m_shares.get())
+            VLCService::setCurrent(nullptr);
+        m_shares.reset();
+    }
     if (m_alerts && AlertPresenter::current() == m_alerts.get())
         AlertPresenter::setCurrent(nullptr);
     m_musicRemote.reset();
@@ -105,6 +113,9 @@ void AppDelegate::finishLaunching(NavigationController *navigation)
     // Every hand-over between screens from here on.
     m_router = std::make_unique<ShellRouter>([this] { return topViewController(); });
     ActionSheetMenuPresenter::install();
+    m_shares = std::make_unique<DesktopShares>();
+    CopyURLService::setCurrent(m_shares.get());
+    VLCService::setCurrent(m_shares.get());
     // Writes to a reader end with its storage sync command.
     FileHandle::instance()->setServerSync(
         [](const QString &host) { Configuration::defaultConfiguration()->doSyncOnServer(host); });

@@ -11,6 +11,7 @@
 
 class GuiAlertPresenter;
 class ShellRouter;
+class DesktopShares;
 class MusicRemoteControl;
 class NavigationController;
 class TouchWindow;
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<TouchWindow> m_window;
     std::unique_ptr<GuiAlertPresenter> m_alerts;
     std::unique_ptr<ShellRouter> m_router;
+    std::unique_ptr<DesktopShares> m_shares;
     std::unique_ptr<MusicRemoteControl> m_musicRemote;
     QPointer<ViewController> m_topViewController;
     bool m_terminated = false;

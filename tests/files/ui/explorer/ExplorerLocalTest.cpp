@@ -8,6 +8,7 @@
 #include "files/ui/FileTransferView.h"
 #include "files/ui/explorer/ExplorerRules.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
+#include "files/ui/share/DesktopShares.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RecordingAlertPresenter.h"
 #include "platform/services/ShareTargets.h"
@@ -15,10 +16,13 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/WindowHost.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QListView>
+#include <QMimeData>
 
 using TestSupport::waitUntil;
 using TestSupport::writeFile;
@@ -552,4 +556,28 @@ TEST_F(ExplorerLocalTest, ThumbnailsLoadAgainOnceTheVideoPlayerCloses)
     EXPECT_FALSE(Setting::sharedInstance()->playingVideo);
     EXPECT_FALSE(Setting::sharedInstance()->stopProcessingMedia);
     EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(thumbnail); }, 10000));
+}
+
+TEST_F(ExplorerLocalTest, CopyURLFromTheShareMenuLeavesTheURLOnTheClipboard)
+{
+    const QString name = QStringLiteral("a b%#\u00e9.mp3");
+    make(QStringLiteral("Clip"), {name});
+    DesktopShares desktop;
+    const CopyURLService::Scoped installed(&desktop);
+    QGuiApplication::clipboard()->clear();
+
+    NewFileExplorerView &view = open(QStringLiteral("Clip"));
+    view.edit();
+    view.toggleSelection(rowOf(view, name));
+    view.share();
+    ASSERT_TRUE(m_sheets.choose(QStringLiteral("Copy URL")));
+
+    const QUrl expected = QUrl::fromLocalFile(QDir::cleanPath(m_docs + QStringLiteral("/Clip/") + name));
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->urls(), QList<QUrl>({expected}));
+    EXPECT_EQ(data->text(), expected.toString(QUrl::FullyEncoded));
+    EXPECT_EQ(m_alerts.last().title, QStringLiteral("Tip"));
+    EXPECT_EQ(m_alerts.last().message,
+        QStringLiteral("URL is copied into clipboard, you can paste the URL to third-party apps."));
 }
