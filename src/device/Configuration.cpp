@@ -7,13 +7,13 @@
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationNames.h"
+#include "platform/ThreadAnnotations.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QVariant>
 #include <arpa/inet.h>
 #include <chrono>
-#include <future>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -32,6 +32,7 @@ constexpr qint64 kListenerLifeMs = 3000;
 constexpr int kListenerStartMs = 100;
 constexpr int kBatteryIntervalMs = 300 * 1000;
 constexpr int kPollSliceMs = 100;
+constexpr int kAnswerPollMs = 5;
 
 qint64 nowMs()
 {
@@ -49,6 +50,28 @@ quint32 hostOrder(const sockaddr *address)
         return 0;
     return ntohl(reinterpret_cast<const sockaddr_in *>(address)->sin_addr.s_addr);
 }
+
+// The main thread's answer to a discovery reply: the new current reader, or none.
+class Decision
+{
+public:
+    void answer(ServerItemPtr reader)
+    {
+        std::lock_guard lock(m_mutex);
+        m_reader = std::move(reader);
+        announceRelease(this);
+    }
+    std::optional<ServerItemPtr> answered()
+    {
+        std::lock_guard lock(m_mutex);
+        announceAcquire(this);
+        return m_reader;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::optional<ServerItemPtr> m_reader;
+};
 
 } // namespace
 
@@ -360,11 +383,15 @@ void Configuration::passThread()
 
     if (pause(kReplyWaitMs)) {
         runOnMain([passStart] {
-            const ServerItemPtr reader = Setting::sharedInstance()->serverItem();
-            if (reader) {
+            Setting *setting = Setting::sharedInstance();
+            const ServerItemPtr reader = setting->serverItem();
+            if (reader && !reader->title.isEmpty()) {
                 const bool neverHeard = !reader->timestamp.isValid();
-                if (neverHeard || passStart - reader->timestamp.toMSecsSinceEpoch() > kAbsentAfterMs)
-                    reader->title.clear();
+                if (neverHeard || passStart - reader->timestamp.toMSecsSinceEpoch() > kAbsentAfterMs) {
+                    auto absent = std::make_shared<ServerItem>(*reader);
+                    absent->title.clear();
+                    setting->setServerItem(absent);
+                }
             }
             Setting::postNotificationOnMainThread(Notifications::DeviceSearchEnded);
         });
@@ -423,22 +450,24 @@ void Configuration::handleDatagram(const QByteArray &datagram, quint32 sender)
 
     const QString ip = dotted(sender);
     const qint64 receivedAt = nowMs();
-    // The current reader is changed on the main thread only; the answer is the new reader, if any.
-    auto decision = std::make_shared<std::promise<ServerItemPtr>>();
-    std::future<ServerItemPtr> made = decision->get_future();
+    // The current reader is replaced on the main thread only; the answer is the new reader, if any.
+    auto decision = std::make_shared<Decision>();
     runOnMain([decision, ip, reply = *reply, receivedAt] {
         Setting *setting = Setting::sharedInstance();
         const ServerItemPtr current = setting->serverItem();
         if (current && !current->title.isEmpty() && current->ip == ip) {
-            if (!reply.ssid.isEmpty() && reply.ssid != current->title)
-                current->title = reply.ssid;
-            current->timestamp = QDateTime::fromMSecsSinceEpoch(receivedAt);
-            decision->set_value(nullptr);
+            // Workers may hold the current record: the refreshed one takes its place.
+            auto refreshed = std::make_shared<ServerItem>(*current);
+            if (!reply.ssid.isEmpty())
+                refreshed->title = reply.ssid;
+            refreshed->timestamp = QDateTime::fromMSecsSinceEpoch(receivedAt);
+            setting->setServerItem(refreshed);
+            decision->answer(nullptr);
             return;
         }
         // A reply without a name would only make an absent reader, again for every datagram.
         if (reply.ssid.isEmpty()) {
-            decision->set_value(nullptr);
+            decision->answer(nullptr);
             return;
         }
         auto reader = std::make_shared<ServerItem>();
@@ -452,14 +481,15 @@ void Configuration::handleDatagram(const QByteArray &datagram, quint32 sender)
         reader->username = QStringLiteral("admin");
         reader->timestamp = QDateTime::fromMSecsSinceEpoch(receivedAt);
         setting->setServerItem(reader);
-        decision->set_value(reader);
+        decision->answer(reader);
     });
-    while (made.wait_for(std::chrono::milliseconds(kPollSliceMs)) != std::future_status::ready) {
-        if (m_stopping)
+    std::optional<ServerItemPtr> made;
+    while (!(made = decision->answered())) {
+        if (!pause(kAnswerPollMs))
             return;
     }
 
-    if (const ServerItemPtr reader = made.get()) {
+    if (const ServerItemPtr reader = *made) {
         setServerIP(ip);
         setApiLevel(reply->apiLevel);
         setModel(reply->model);

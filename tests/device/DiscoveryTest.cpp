@@ -164,9 +164,16 @@ TEST_F(DiscoveryTest, ReplyMakesAReaderAndRepeatsOnlyRefreshIt)
     deliver(cafe, kCafeReply);
     deliver(cafe, "ka-vessas='1' model='zkw2' ssid='Cafe-5678'");
     EXPECT_EQ(detected.size(), 1);
-    EXPECT_EQ(current(), reader);
-    EXPECT_EQ(reader->title, q("Cafe-5678"));
-    EXPECT_GT(reader->timestamp, first);
+    // The refresh replaces the record: one that a worker holds never changes under it.
+    const ServerItemPtr refreshed = current();
+    ASSERT_TRUE(refreshed);
+    EXPECT_NE(refreshed, reader);
+    EXPECT_EQ(refreshed->ip, q("127.0.0.2"));
+    EXPECT_EQ(refreshed->apiLevel, 2);
+    EXPECT_EQ(refreshed->title, q("Cafe-5678"));
+    EXPECT_GT(refreshed->timestamp, first);
+    EXPECT_EQ(reader->title, q("Cafe-1234"));
+    EXPECT_EQ(reader->timestamp, first);
     EXPECT_EQ(commandPeer.commands().filter(q("set system_time=")).size(), 1);
 }
 
@@ -177,7 +184,8 @@ TEST_F(DiscoveryTest, SilentReaderIsMarkedAbsentAndDetectedAgain)
     cafe.sendTo(q("127.0.0.1"), port, kCafeReply);
     ASSERT_TRUE(waitUntil([&] { return detected.size() == 1; }, 3000));
     ASSERT_TRUE(waitUntil([&] { return ended == 1; }, 6000));
-    EXPECT_EQ(current()->title, q("Cafe-1234")); // replied during the pass
+    const ServerItemPtr held = current();
+    EXPECT_EQ(held->title, q("Cafe-1234")); // replied during the pass
 
     // The next pass starts more than 5 s after the last reply.
     clock.offsetMs = 10 * 1000;
@@ -185,12 +193,15 @@ TEST_F(DiscoveryTest, SilentReaderIsMarkedAbsentAndDetectedAgain)
     startPass();
     ASSERT_TRUE(waitUntil([&] { return ended == 2; }, 6000));
     EXPECT_TRUE(current()->title.isEmpty());
+    EXPECT_EQ(current()->ip, q("127.0.0.2"));
+    EXPECT_EQ(held->title, q("Cafe-1234"));
 
     startPass();
     deliver(cafe, kCafeReply);
     ASSERT_EQ(detected.size(), 2);
     EXPECT_NE(detected.at(1), detected.at(0));
-    EXPECT_EQ(current(), detected.at(1));
+    EXPECT_EQ(detected.at(1)->title, q("Cafe-1234"));
+    EXPECT_EQ(current()->ip, q("127.0.0.2")); // the new record, or its refresh by a later reply
     EXPECT_EQ(current()->title, q("Cafe-1234"));
 }
 

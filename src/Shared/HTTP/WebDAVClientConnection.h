@@ -56,7 +56,7 @@ public:
     }
     quint64 sentSize() const { return m_sentSize; }
     QNetworkReply::NetworkError networkError() const { return m_networkError; }
-    const ServerItemPtr &webdavItem() const { return m_webdavItem; }
+    ServerItemPtr webdavItem() const { return m_webdavItem; }
 
     // Stops the request (no further callbacks) and fails the connection.
     void cancel();
@@ -90,7 +90,7 @@ private:
     void moved(qint64 bytes);
     bool stalled() const;
 
-    ServerItemPtr m_webdavItem;
+    std::shared_ptr<ServerItem> m_webdavItem; // this request's own copy
     QPointer<QNetworkAccessManager> m_manager;
     std::unique_ptr<QNetworkAccessManager> m_ownManager;
     std::unique_ptr<QNetworkReply> m_reply;

@@ -101,7 +101,8 @@ private:
     void downloadThread();
     // Handles one queued URL; false when it has no cache paths.
     bool handleItem(const QUrl &itemUrl, QNetworkAccessManager &manager);
-    void readSongOrVideo(const QUrl &itemUrl, const QUrl &requestUrl, const MediaMetadataPtr &record,
+    // False when the read was cut short (nothing is stored).
+    bool readSongOrVideo(const QUrl &itemUrl, const QUrl &requestUrl, const MediaMetadataPtr &record,
         bool video, const QString &thumbnailPath);
     bool processPhoto(const QUrl &itemUrl, const QUrl &requestUrl, const MediaMetadataPtr &record,
         const QString &tempPath, const QString &cachePath, const QString &thumbnailPath,

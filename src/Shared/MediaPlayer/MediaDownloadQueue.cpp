@@ -179,9 +179,8 @@ bool MediaCenter::handleItem(const QUrl &itemUrl, QNetworkAccessManager &manager
         }
         const bool playing = isPlaying && isPlaying();
         if (!playing && !setting->stopProcessingMedia) {
-            readSongOrVideo(itemUrl, requestUrl, record, type == FileTypeVideo, thumbnailPath);
-            read = true;
-            updated = true;
+            read = readSongOrVideo(itemUrl, requestUrl, record, type == FileTypeVideo, thumbnailPath);
+            updated = read;
         }
     } else if (record && type == FileTypePhoto) {
         if (!nonEmptyFile(cachePath) || !nonEmptyFile(thumbnailPath)) {
@@ -197,7 +196,7 @@ bool MediaCenter::handleItem(const QUrl &itemUrl, QNetworkAccessManager &manager
     return true;
 }
 
-void MediaCenter::readSongOrVideo(const QUrl &itemUrl, const QUrl &requestUrl, const MediaMetadataPtr &record,
+bool MediaCenter::readSongOrVideo(const QUrl &itemUrl, const QUrl &requestUrl, const MediaMetadataPtr &record,
     bool video, const QString &thumbnailPath)
 {
     Setting *setting = Setting::sharedInstance();
@@ -209,6 +208,11 @@ void MediaCenter::readSongOrVideo(const QUrl &itemUrl, const QUrl &requestUrl, c
     options.grabFrame = video;
     options.cancel = &m_stopping;
     const MediaExtraction media = MediaExtractor::extract(requestUrl, options);
+    if (media.cancelled) {
+        // A read cut short at quit stays unread, so the next start reads the file again.
+        finishProcessing();
+        return false;
+    }
     if (video && !media.frame.isNull())
         MediaExtractor::scaledFrame(media.frame).save(thumbnailPath, "PNG");
     // Artwork replaces a video frame.
@@ -238,6 +242,7 @@ void MediaCenter::readSongOrVideo(const QUrl &itemUrl, const QUrl &requestUrl, c
     });
     saveMetadata(itemUrl, false);
     finishProcessing();
+    return true;
 }
 
 bool MediaCenter::processPhoto(const QUrl &itemUrl, const QUrl &requestUrl, const MediaMetadataPtr &record,

@@ -152,6 +152,14 @@ QImage MediaExtractor::scaledFrame(const QImage &frame)
 
 MediaExtraction MediaExtractor::extract(const QUrl &source, const Options &options)
 {
+    MediaExtraction out = extractUnchecked(source, options);
+    // Whatever was read before the cancel may be partial: a caller must not take it as the file's.
+    out.cancelled = options.cancel && options.cancel->load();
+    return out;
+}
+
+MediaExtraction MediaExtractor::extractUnchecked(const QUrl &source, const Options &options)
+{
     // Damaged files are expected here; FFmpeg's own warnings would only flood the log.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });

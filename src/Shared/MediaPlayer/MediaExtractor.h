@@ -10,6 +10,7 @@
 struct MediaExtraction
 {
     bool opened = false; // the source could be opened and its streams read
+    bool cancelled = false; // cut short by Options::cancel: the fields may be partial
     double duration = 0.0; // seconds
     bool hasVideo = false;
     int width = 0; // of the last video track
@@ -47,4 +48,7 @@ public:
     static qint64 frameTimestamp(qint64 duration);
     // Scaled by 360 / shorter side when that side exceeds 360 pixels.
     static QImage scaledFrame(const QImage &frame);
+
+private:
+    static MediaExtraction extractUnchecked(const QUrl &source, const Options &options);
 };

@@ -5,7 +5,8 @@
 #include <QString>
 #include <memory>
 
-// The current reader. Changed on the main thread only; workers take copies.
+// The current reader. Replaced on the main thread only, never changed once shared, so a worker may
+// keep and read the record it took at any time.
 struct ServerItem
 {
     int serverType = 1; // 1: a discovered reader
@@ -27,5 +28,6 @@ struct ServerItem
     QDateTime timestamp; // time of its last reply
 };
 
-using ServerItemPtr = std::shared_ptr<ServerItem>;
+// Shared records are never changed: a change makes a changed copy and puts it in place.
+using ServerItemPtr = std::shared_ptr<const ServerItem>;
 Q_DECLARE_METATYPE(ServerItemPtr)

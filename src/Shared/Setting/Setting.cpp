@@ -1,5 +1,7 @@
 #include "Shared/Setting/Setting.h"
 
+#include "platform/MainThread.h"
+
 #include "AppInfo.h"
 #include "Shared/Setting/SettingInternal.h"
 #include "platform/AppPaths.h"
@@ -347,13 +349,20 @@ void Setting::clearCache()
 {
     {
         std::lock_guard lock(g_cacheMutex);
-        videoCaches.clear();
         for (const char *name : {"ImageCaches", "FileCaches", "MediaMetaData"})
             recreateFolder(settingPath + QLatin1Char('/') + QLatin1String(name));
-        cleanPoint = now();
     }
-    writeArchive();
-    storeNetworkPasswords(apKeychain);
+    // The folders are emptied at once on any thread (the media worker needs the space before its next
+    // item); the fields and the archive, which the main thread reads without a lock, change there only.
+    runOnMain([] {
+        Setting *setting = existingInstance();
+        if (!setting)
+            return;
+        setting->videoCaches.clear();
+        setting->cleanPoint = now();
+        setting->writeArchive();
+        storeNetworkPasswords(setting->apKeychain);
+    });
 }
 
 QString Setting::platform()

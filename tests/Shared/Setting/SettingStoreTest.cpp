@@ -2,6 +2,7 @@
 
 #include <QCborArray>
 #include <QFile>
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -377,17 +378,26 @@ TEST_F(SettingTest, ClearCacheEmptiesTheCachesWithoutFollowingLinks)
     EXPECT_EQ(readArchive().value(QStringLiteral("cleanPoint")).toDateTime(), clock.time);
 }
 
-TEST_F(SettingTest, ClearCacheAndSaveWorkFromAWorker)
+TEST_F(SettingTest, ClearCacheFromAWorkerChangesTheSettingsOnTheMainThreadOnly)
 {
     Setting *s = Setting::sharedInstance();
     const QString marker = placeMarker(QStringLiteral("MediaMetaData"));
     s->cleanPoint = clock.time.addDays(-1);
-    std::thread worker([s] {
+    s->videoCaches = {QStringLiteral("v")};
+    std::atomic<bool> done {false};
+    std::thread worker([s, &done] {
         s->clearCache();
         Setting::save();
+        done = true;
     });
+    // The main thread goes on reading the lists meanwhile, as saveServers and the screens do.
+    while (!done)
+        Setting::saveServers();
     worker.join();
-    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_FALSE(QFileInfo::exists(marker)); // the space is free before the worker's next item
+    EXPECT_EQ(s->videoCaches.size(), 1);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return s->videoCaches.isEmpty(); }));
+    EXPECT_EQ(s->cleanPoint, clock.time);
     EXPECT_EQ(readArchive().value(QStringLiteral("cleanPoint")).toDateTime(), clock.time);
 }
 

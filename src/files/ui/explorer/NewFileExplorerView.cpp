@@ -89,11 +89,11 @@ void checkSecuredUSB(const QString &ip, const QPointer<ViewController> &presente
         const ServerItemPtr current = Setting::sharedInstance()->serverItem();
         if (!current || current->ip != ip)
             return;
-        if (status == SecuredUSBStatusUnlocked) {
-            current->loggedIn = true;
-            current->skipSecuredUSBVerification = true;
-        } else if (status == SecuredUSBStatusNone) {
-            current->skipSecuredUSBVerification = true;
+        if (status == SecuredUSBStatusUnlocked || status == SecuredUSBStatusNone) {
+            auto checked = std::make_shared<ServerItem>(*current);
+            checked->loggedIn = checked->loggedIn || status == SecuredUSBStatusUnlocked;
+            checked->skipSecuredUSBVerification = true;
+            Setting::sharedInstance()->setServerItem(checked);
         } else if (status == SecuredUSBStatusLocked) {
             ScreenRouter::current()->showSecuredUSBUnlock(presenter);
         }

@@ -104,9 +104,10 @@ void HttpTest::TearDown()
     m_services.reset();
 }
 
-ServerItemPtr HttpTest::useReader(const QString &baseUrl)
+ServerItemPtr HttpTest::useReader(const QString &baseUrl, const QString &password)
 {
     auto reader = std::make_shared<ServerItem>();
+    reader->password = password;
     const QUrl url(baseUrl);
     reader->title = QStringLiteral("Zembrik-Test");
     reader->name = url.host();

@@ -62,8 +62,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Makes a reader at `baseUrl` ("http://127.0.0.1:PORT") the current one.
-    ServerItemPtr useReader(const QString &baseUrl);
+    // Makes a reader at `baseUrl` ("http://127.0.0.1:PORT"), user "admin", the current one.
+    ServerItemPtr useReader(const QString &baseUrl, const QString &password = {});
     // The item URL of a path on the current reader ("/DCIM/a.jpg").
     static QUrl itemUrl(const QString &path);
     QString localPath(const QString &name) const { return m_dir.path() + QLatin1Char('/') + name; }

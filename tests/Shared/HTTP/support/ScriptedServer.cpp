@@ -1,5 +1,7 @@
 #include "ScriptedServer.h"
 
+#include "platform/MainThread.h"
+
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -136,14 +138,14 @@ ScriptedServer::ScriptedServer(Handler handler, const QHostAddress &address)
     m_thread.start();
     m_worker = new Worker(this);
     m_worker->moveToThread(&m_thread);
-    QMetaObject::invokeMethod(
-        m_worker, [this] { m_port = m_worker->listen(m_address); }, Qt::BlockingQueuedConnection);
+    runOnThreadOf(
+        m_worker, [this] { m_port = m_worker->listen(m_address); }, true);
 }
 
 ScriptedServer::~ScriptedServer()
 {
-    QMetaObject::invokeMethod(
-        m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
+    runOnThreadOf(
+        m_worker, [this] { delete m_worker; }, true);
     m_thread.quit();
     m_thread.wait();
 }

@@ -292,3 +292,25 @@ TEST_F(MediaWorkerTest, SlowerDevicesUseTheSmallerCap)
     // The local original stays where it is.
     EXPECT_TRUE(QFileInfo::exists(docs() + QStringLiteral("/p.jpg")));
 }
+
+TEST_F(MediaWorkerTest, SongReadCutShortAtQuitStaysUnread)
+{
+    // The reader never answers, so the song's read is still waiting when the application quits.
+    ScriptedServer reader([](const ScriptedServer::Request &) {
+        ScriptedServer::Reply reply;
+        reply.silent = true;
+        return reply;
+    });
+    ASSERT_TRUE(reader.isListening());
+    useReader(reader.baseUrl());
+    const QUrl song = itemUrl(QStringLiteral("/Music/a.mp3"));
+    center()->addMediaURLsToDownloadQueue({song});
+    ASSERT_TRUE(waitUntil([&] { return reader.requestCount() > 0; }, 10000));
+
+    MediaCenter::shutdown();
+    const MediaMetadataPtr record = center()->metadataForURL(song);
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->updated());
+    EXPECT_TRUE(record->fields().title.isEmpty());
+    EXPECT_FALSE(cached().contains(song));
+}

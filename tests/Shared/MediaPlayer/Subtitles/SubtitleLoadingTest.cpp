@@ -192,9 +192,7 @@ TEST_F(SubtitleLoadingTest, ReaderUrlsCarryTheReadersCredentialsOnly)
     auto reader = serve(ok(kSrt));
     auto other = serve(ok(kSrt), QHostAddress(QStringLiteral("127.0.0.2")));
     ASSERT_TRUE(other->isListening());
-    auto item = useReader(reader->baseUrl());
-    item->username = QStringLiteral("admin");
-    item->password = QStringLiteral("s3cret");
+    useReader(reader->baseUrl(), QStringLiteral("s3cret"));
     const QByteArray expected = "Basic " + QByteArray("admin:s3cret").toBase64();
 
     ASSERT_TRUE(load(QUrl(reader->baseUrl() + QStringLiteral("/Movies/a.srt"))));
@@ -208,7 +206,7 @@ TEST_F(SubtitleLoadingTest, ReaderUrlsCarryTheReadersCredentialsOnly)
     EXPECT_FALSE(other->requests()[0].hasHeader("Authorization"));
 
     // The login pop-up's cache serves when the reader record holds no password.
-    item->password.clear();
+    useReader(reader->baseUrl());
     CredentialCache::store(
         CredentialCache::hostKey(reader->baseUrl()), {QStringLiteral("admin"), QStringLiteral("cached")});
     ASSERT_TRUE(load(QUrl(reader->baseUrl() + QStringLiteral("/c.srt"))));
@@ -221,9 +219,7 @@ TEST_F(SubtitleLoadingTest, RedirectToAnotherHostDropsCredentials)
     auto other = serve(ok(kAss), QHostAddress(QStringLiteral("127.0.0.2")));
     const QByteArray target = other->baseUrl().toLatin1() + "/moved.ass";
     auto reader = serve({ScriptedServer::response(302, {}, {{"Location", target}})});
-    auto item = useReader(reader->baseUrl());
-    item->username = QStringLiteral("admin");
-    item->password = QStringLiteral("s3cret");
+    useReader(reader->baseUrl(), QStringLiteral("s3cret"));
 
     ASSERT_TRUE(load(QUrl(reader->baseUrl() + QStringLiteral("/a.ass"))));
     EXPECT_TRUE(reader->requests().value(0).hasHeader("Authorization"));

@@ -265,8 +265,9 @@ TEST_F(ExplorerWebDAVTest, SecuredDriveStatusIsAskedAtTheRootUntilTheReaderAnswe
         {"zkw1", "/", SecuredUSBStatusNone, 0, 0, false, false},
     };
     for (const auto &c : cases) {
-        const ServerItemPtr reader = useReader(m_apache.baseUrl());
-        reader->model = QString::fromUtf8(c.model);
+        auto withModel = std::make_shared<ServerItem>(*useReader(m_apache.baseUrl()));
+        withModel->model = QString::fromUtf8(c.model);
+        Setting::sharedInstance()->setServerItem(withModel);
         struct ScriptedQuery : SecuredUSBQuery
         {
             int usbStatus() override
@@ -288,6 +289,7 @@ TEST_F(ExplorerWebDAVTest, SecuredDriveStatusIsAskedAtTheRootUntilTheReaderAnswe
         const std::string label = std::string(c.model) + " " + c.path + " " + std::to_string(c.status);
         EXPECT_EQ(query.asked, c.asked) << label;
         EXPECT_EQ(router.count(RecordingRouter::Screen::SecuredUSBUnlock), c.lockedCalls) << label;
+        const ServerItemPtr reader = Setting::sharedInstance()->serverItem();
         EXPECT_EQ(reader->skipSecuredUSBVerification, c.skip) << label;
         EXPECT_EQ(reader->loggedIn, c.loggedIn) << label;
         EXPECT_FALSE(view.items().isEmpty()) << "listed whatever the answer: " << label;
