@@ -7,6 +7,7 @@
 #include "platform/Alerts.h"
 #include "platform/AppPaths.h"
 #include "platform/AppServices.h"
+#include "platform/MainThread.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -165,7 +166,7 @@ int main(int argc, char **argv)
         // Commands block like the application's workers do, while the main thread keeps its loop.
         std::thread worker([&] {
             status = found->run(context, commandArgs);
-            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+            runOnMain([] { QCoreApplication::quit(); });
         });
         app.exec();
         worker.join();
