@@ -16,6 +16,9 @@
 
 namespace {
 
+std::mutex g_hookMutex;
+std::function<void(const QString &)> g_archiveWriteHook;
+
 const QString &listKeyAt(int i)
 {
     static const QString keys[3] = {MediaCenter::audioKey, MediaCenter::videoKey, MediaCenter::pictureKey};
@@ -58,7 +61,7 @@ public:
             connect(
                 gui, &QGuiApplication::applicationStateChanged, this, [center](Qt::ApplicationState state) {
                     if (state != Qt::ApplicationActive)
-                        center->saveAllMetadata();
+                        center->saveAllMetadataInBackground();
                 });
         }
     }
@@ -113,10 +116,12 @@ void MediaCenter::stopWorkers()
     }
     std::unique_ptr<QThread> scan;
     std::unique_ptr<QThread> download;
+    std::unique_ptr<QThread> archives;
     {
         std::lock_guard lock(m_threadMutex);
         scan = std::move(m_scanThread);
         download = std::move(m_downloadThread);
+        archives = std::move(m_archiveThread);
     }
     // On the main thread keep its queue turning: a worker may be handing the deferred play to it.
     const auto join = [](QThread *thread) {
@@ -131,6 +136,7 @@ void MediaCenter::stopWorkers()
     };
     join(scan.get());
     join(download.get());
+    join(archives.get());
     m_stopping = false;
 }
 
@@ -283,9 +289,16 @@ void MediaCenter::saveMetadata(const QUrl &itemUrl, bool force)
     // The lists are copied under the lock and written after it, in call order (the write lock).
     const QString folder = metadataFolder();
     QDir().mkpath(folder);
+    std::function<void(const QString &)> hook;
+    {
+        std::lock_guard lock(g_hookMutex);
+        hook = g_archiveWriteHook;
+    }
     for (auto it = archives.cbegin(); it != archives.cend(); ++it) {
         if (it.key().contains(QLatin1Char('/')) || it.key().startsWith(QLatin1Char('.')))
             continue; // a key must stay one file inside the folder
+        if (hook)
+            hook(it.key());
         MetadataArchive::write(folder + QLatin1Char('/') + it.key() + QStringLiteral(".mdb"), it.value());
     }
 }
@@ -306,6 +319,39 @@ void MediaCenter::saveAllMetadata()
             url = documentsUrl();
         saveMetadata(url, true);
     }
+}
+
+void MediaCenter::saveAllMetadataInBackground()
+{
+    std::lock_guard lock(m_threadMutex);
+    if (m_stopping)
+        return;
+    if (m_archiveWriting) {
+        m_archiveAgain = true;
+        return;
+    }
+    if (m_archiveThread)
+        m_archiveThread->wait(); // it has cleared m_archiveWriting and is returning
+    m_archiveWriting = true;
+    // saveMetadata copies the lists under the pool's lock and writes the copies (QSaveFile).
+    m_archiveThread.reset(QThread::create([this] {
+        for (;;) {
+            saveAllMetadata();
+            std::lock_guard lock(m_threadMutex);
+            if (!m_archiveAgain || m_stopping) {
+                m_archiveWriting = false;
+                return;
+            }
+            m_archiveAgain = false;
+        }
+    }));
+    m_archiveThread->start(QThread::LowPriority);
+}
+
+void MediaCenter::setArchiveWriteHook(std::function<void(const QString &key)> hook)
+{
+    std::lock_guard lock(g_hookMutex);
+    g_archiveWriteHook = std::move(hook);
 }
 
 QHash<QString, MediaServerMap> MediaCenter::mediaItemPool() const

@@ -50,6 +50,11 @@ public:
     void saveMetadata(const QUrl &itemUrl, bool force);
     // Writes every server's archive (forced).
     void saveAllMetadata();
+    // The same on a worker, for the main thread when the application leaves the foreground: a call
+    // while one runs has it run once more. Joined by shutdown, which then writes once more itself.
+    void saveAllMetadataInBackground();
+    // Tests: called with the server key before each archive is written.
+    static void setArchiveWriteHook(std::function<void(const QString &key)> hook);
 
     // Starts the library scan of the documents folder and the current reader unless one runs.
     void prepareForServerItem(const ServerItemPtr &server);
@@ -128,6 +133,9 @@ private:
     std::mutex m_threadMutex; // the two thread objects
     std::unique_ptr<QThread> m_scanThread;
     std::unique_ptr<QThread> m_downloadThread;
+    std::unique_ptr<QThread> m_archiveThread;
+    bool m_archiveWriting = false; // under m_threadMutex, as is the next one
+    bool m_archiveAgain = false;
 
     std::mutex m_playMutex; // processingMedia and waitForPlayingAudio change together under it
     std::function<bool()> m_isPlaying;

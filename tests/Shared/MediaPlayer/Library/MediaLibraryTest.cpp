@@ -1,6 +1,7 @@
 #include "LibraryFixture.h"
 
 #include "Shared/Setting/Setting.h"
+#include "platform/MainThread.h"
 #include "support/TestSupport.h"
 
 #include <QCborArray>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTcpServer>
+#include <QThread>
 #include <atomic>
 #include <cmath>
 
@@ -440,4 +442,35 @@ TEST_F(MediaLibraryTest, ReaderctlScanAndMetaOfLocalItems)
         {QStringLiteral("--documents"), docs(), QStringLiteral("meta"),
             docs() + QStringLiteral("/notes.txt")},
         &output));
+}
+
+TEST_F(MediaLibraryTest, LeavingTheForegroundWritesTheArchivesOnAWorkerThatQuitJoins)
+{
+    useReader(QStringLiteral("http://127.0.0.1:1"));
+    center()->metadataForURL(localUrl(QStringLiteral("/a.jpg")));
+    center()->metadataForURL(itemUrl(QStringLiteral("/b.mp3")));
+    std::atomic<bool> release {false};
+    std::atomic<int> onMain {0};
+    std::atomic<int> onWorker {0};
+    MediaCenter::setArchiveWriteHook([&](const QString &) {
+        if (isMainThread()) {
+            ++onMain;
+            return;
+        }
+        while (!release)
+            QThread::msleep(1);
+        ++onWorker;
+    });
+
+    // Returns while the writer is held: the main thread writes nothing itself.
+    center()->saveAllMetadataInBackground();
+    EXPECT_EQ(onMain, 0);
+    EXPECT_EQ(onWorker, 0);
+    release = true;
+    MediaCenter::shutdown(); // joins the writer, then writes once more on the main thread
+    MediaCenter::setArchiveWriteHook(nullptr);
+    EXPECT_EQ(onWorker, 2);
+    EXPECT_EQ(onMain, 2);
+    for (const char *key : {"localhost", "127.0.0.1"})
+        EXPECT_TRUE(QFileInfo::exists(archivePath(QLatin1String(key)))) << key;
 }
