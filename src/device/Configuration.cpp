@@ -10,6 +10,7 @@
 #include "platform/ThreadAnnotations.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QVariant>
 #include <arpa/inet.h>
@@ -185,6 +186,28 @@ QString Configuration::interfaceName() const
     return m_interfaceName;
 }
 
+void Configuration::setNetworkClassRoot(const QString &path)
+{
+    std::lock_guard lock(m_settingsMutex);
+    m_networkClassRoot = path;
+}
+
+void Configuration::useRememberedChoices(
+    const std::optional<QString> &interfaceName, const std::optional<QString> &readerCAFile)
+{
+    Setting *setting = Setting::sharedInstance();
+    const bool changed = (interfaceName && *interfaceName != setting->interfaceName) ||
+        (readerCAFile && *readerCAFile != setting->readerCAFile);
+    if (interfaceName)
+        setting->interfaceName = *interfaceName;
+    if (readerCAFile)
+        setting->readerCAFile = *readerCAFile;
+    if (changed)
+        Setting::save();
+    setInterfaceName(setting->interfaceName);
+    setReaderCAFile(setting->readerCAFile);
+}
+
 void Configuration::setReaderCAFile(const QString &path)
 {
     std::lock_guard lock(m_settingsMutex);
@@ -269,7 +292,18 @@ std::optional<WiFiInterface> Configuration::wifiInterface() const
     }
     freeifaddrs(list);
 
-    const QString configured = interfaceName();
+    QString configured;
+    QString classRoot;
+    {
+        std::lock_guard lock(m_settingsMutex);
+        configured = m_interfaceName;
+        classRoot = m_networkClassRoot;
+    }
+    const auto isWireless = [&classRoot](const QString &name) {
+        const QString base = classRoot + QLatin1Char('/') + name + QLatin1Char('/');
+        return QFileInfo::exists(base + QLatin1String("wireless")) ||
+            QFileInfo::exists(base + QLatin1String("phy80211"));
+    };
     auto pick = [&](auto &&accept) -> const Candidate * {
         for (const Candidate &candidate : candidates) {
             if (accept(candidate))
@@ -280,6 +314,9 @@ std::optional<WiFiInterface> Configuration::wifiInterface() const
     const Candidate *chosen = nullptr;
     if (!configured.isEmpty())
         chosen = pick([&](const Candidate &c) { return c.name == configured; });
+    // Here "en*" names are wired links: a wireless interface goes before the name rule.
+    if (!chosen)
+        chosen = pick([&](const Candidate &c) { return !(c.flags & IFF_LOOPBACK) && isWireless(c.name); });
     if (!chosen) {
         chosen = pick([](const Candidate &c) {
             return c.name.startsWith(QLatin1String("en")) || c.name.startsWith(QLatin1String("ap"));

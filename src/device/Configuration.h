@@ -63,9 +63,17 @@ public:
     quint16 commandPort() const;
     void setTlsPort(quint16 port);
     quint16 tlsPort() const;
-    // Empty: the automatic choice (en*/ap*, then wl*, then the first up interface with broadcast).
+    // Empty: the automatic choice (the first up wireless interface, then en*/ap*/wl*, then the first
+    // up, non-loopback interface with a broadcast address).
     void setInterfaceName(const QString &name);
     QString interfaceName() const;
+    // Where the kernel describes the interfaces ("/sys/class/net"): NAME/wireless or NAME/phy80211
+    // marks a wireless one. Tests point it elsewhere.
+    void setNetworkClassRoot(const QString &path);
+    // Start-up: a choice given on the command line replaces the remembered one (in the settings);
+    // without one the remembered choice applies.
+    void useRememberedChoices(
+        const std::optional<QString> &interfaceName, const std::optional<QString> &readerCAFile);
     // A PEM file of extra trust anchors for the reader's certificate, beside the system store.
     void setReaderCAFile(const QString &path);
     QString readerCAFile() const;
@@ -143,6 +151,9 @@ public:
     std::optional<QString> sendSecuredMessage(const QString &command, SSLSocket &socket, int timeoutSeconds);
     bool verifyUSBPassword(const QString &passcode);
     int getUSBStatus();
+    // Why the latest secured command could not be exchanged (an untrusted certificate names its
+    // errors); empty after one that got through. Also logged.
+    QString lastSecuredError() const;
 
 private:
     struct Endpoints
@@ -164,6 +175,7 @@ private:
     // poll() in short slices so that shutdown is not held up; true when `events` arrived.
     bool waitFor(int fd, short events, int timeoutMs) const;
 
+    void setSecuredError(const QString &reason);
     void passThread();
     void listenThread();
     void batteryThread();
@@ -178,12 +190,14 @@ private:
     quint16 m_commandPort = 5190;
     quint16 m_tlsPort = 443;
     QString m_interfaceName;
+    QString m_networkClassRoot = QStringLiteral("/sys/class/net");
     QString m_readerCAFile;
     int m_connectTimeoutMs = 2000;
     int m_shortReadMs = 2000;
     int m_longReadMs = 25000;
     QString m_serverIP;
     QString m_model;
+    QString m_securedError;
 
     std::atomic<bool> m_searching {false};
     std::atomic<bool> m_listening {false};

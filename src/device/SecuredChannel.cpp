@@ -29,7 +29,20 @@ QList<QSslCertificate> SSLSocket::anchorsFromFile(const QString &path)
 {
     if (path.isEmpty())
         return {};
-    return QSslCertificate::fromPath(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    const QList<QSslCertificate> anchors =
+        QSslCertificate::fromPath(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    if (anchors.isEmpty())
+        qCWarning(lcDevice) << "the reader CA file holds no certificate:" << path;
+    return anchors;
+}
+
+void SSLSocket::fail(const QString &reason)
+{
+    if (m_errorText.isEmpty()) {
+        m_errorText = reason;
+        qCWarning(lcDevice).noquote() << "secured channel to" << m_host << "failed:" << reason;
+    }
+    m_hasError = true;
 }
 
 bool SSLSocket::connect(int timeoutMs)
@@ -38,6 +51,7 @@ bool SSLSocket::connect(int timeoutMs)
     m_connected = false;
     m_readed = false;
     m_hasError = false;
+    m_errorText.clear();
     m_returnData.clear();
 
     // A worker started outside Qt needs an event dispatcher for the socket's internal timers.
@@ -52,17 +66,23 @@ bool SSLSocket::connect(int timeoutMs)
     m_socket->setSslConfiguration(config);
     // The reader is known by its address: the certificate must name that IP.
     m_socket->setPeerVerifyName(m_host);
-    QObject::connect(
-        m_socket.get(), &QSslSocket::sslErrors, [this](const QList<QSslError> &) { m_hasError = true; });
+    // A certificate that fails validation is an error with its reasons, never passed over.
+    QObject::connect(m_socket.get(), &QSslSocket::sslErrors, [this](const QList<QSslError> &errors) {
+        QStringList reasons;
+        for (const QSslError &error : errors)
+            reasons << error.errorString();
+        fail(
+            QStringLiteral("the reader's certificate is not trusted: ") + reasons.join(QStringLiteral("; ")));
+    });
     QObject::connect(
         m_socket.get(), &QAbstractSocket::errorOccurred, [this](QAbstractSocket::SocketError error) {
             if (error != QAbstractSocket::SocketTimeoutError)
-                m_hasError = true;
+                fail(m_socket->errorString());
         });
 
     m_socket->connectToHostEncrypted(m_host, m_port);
     if (!m_socket->waitForConnected(timeoutMs)) {
-        m_hasError = true;
+        fail(QStringLiteral("no connection within %1 ms").arg(timeoutMs));
         close();
         return false;
     }
@@ -76,12 +96,12 @@ bool SSLSocket::write(const QByteArray &bytes, int timeoutMs)
         return false;
     // Nothing is written before the reader's certificate has been accepted.
     if (!m_socket->isEncrypted() && !m_socket->waitForEncrypted(timeoutMs)) {
-        m_hasError = true;
+        fail(QStringLiteral("no TLS handshake: ") + m_socket->errorString());
         close();
         return false;
     }
     if (m_hasError || !m_socket->isEncrypted() || !m_socket->sslHandshakeErrors().isEmpty()) {
-        m_hasError = true;
+        fail(QStringLiteral("the reader's certificate is not trusted"));
         close();
         return false;
     }
@@ -132,8 +152,10 @@ std::unique_ptr<SSLSocket> Configuration::aqureSSLSocket()
     if (ip.isEmpty())
         return nullptr;
     auto socket = std::make_unique<SSLSocket>(ip, tlsPort(), SSLSocket::anchorsFromFile(readerCAFile()));
+    setSecuredError(QString());
     if (!socket->connect(kOpenWaitMs)) {
         qCWarning(lcDevice) << "Secured channel to" << ip << "port" << tlsPort() << "could not be opened";
+        setSecuredError(socket->errorText());
         return nullptr;
     }
     return socket;
@@ -145,6 +167,7 @@ std::optional<QString> Configuration::sendSecuredMessage(
     const auto request = ReplyParser::request(phoneAddress(), command);
     const int timeoutMs = timeoutSeconds * 1000;
     if (!request || !socket.write(*request, std::min(timeoutMs, kHandshakeLimitMs))) {
+        setSecuredError(socket.errorText());
         socket.close();
         qCWarning(lcDevice).noquote()
             << "Secured command" << ReplyParser::loggableCommand(command)
@@ -187,4 +210,16 @@ int Configuration::getUSBStatus()
     if (!value || value->isEmpty() || !(value->front().isDigit() || value->front() == u'-'))
         return SecuredUSBStatusNoAnswer;
     return ReplyParser::leadingInt(*value);
+}
+
+QString Configuration::lastSecuredError() const
+{
+    std::lock_guard lock(m_settingsMutex);
+    return m_securedError;
+}
+
+void Configuration::setSecuredError(const QString &reason)
+{
+    std::lock_guard lock(m_settingsMutex);
+    m_securedError = reason;
 }

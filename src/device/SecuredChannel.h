@@ -31,6 +31,8 @@ public:
     bool readed() const { return m_readed; }
     bool hasError() const { return m_hasError; }
     QByteArray returnData() const { return m_returnData; }
+    // Why the connection failed (an untrusted certificate names its errors); empty without error.
+    QString errorText() const { return m_errorText; }
 
     // The anchors of a PEM file; empty for an empty path or an unreadable file.
     static QList<QSslCertificate> anchorsFromFile(const QString &path);
@@ -44,4 +46,7 @@ private:
     bool m_readed = false;
     bool m_hasError = false;
     QByteArray m_returnData;
+    QString m_errorText;
+
+    void fail(const QString &reason);
 };

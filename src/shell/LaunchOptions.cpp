@@ -44,9 +44,16 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments)
         QStringLiteral("Use DIR as the documents folder."), QStringLiteral("DIR"));
     const QCommandLineOption quitAfter(QStringLiteral("quit-after"),
         QStringLiteral("Quit after MS milliseconds (for automated runs)."), QStringLiteral("MS"));
+    const QCommandLineOption interfaceOption(QStringLiteral("interface"),
+        QStringLiteral("Find the reader on network interface NAME (remembered)."), QStringLiteral("NAME"));
+    const QCommandLineOption readerCA(QStringLiteral("reader-ca"),
+        QStringLiteral("Trust the reader's certificates signed by the CA in FILE (remembered)."),
+        QStringLiteral("FILE"));
     parser.addOption(idiom);
     parser.addOption(documents);
     parser.addOption(quitAfter);
+    parser.addOption(interfaceOption);
+    parser.addOption(readerCA);
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Files to copy into Offline Files."),
         QStringLiteral("[files...]"));
 
@@ -81,6 +88,16 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments)
         options.quitAfterMs = parser.value(quitAfter).toInt(&ok);
         if (!ok || options.quitAfterMs < 0)
             options.error = QStringLiteral("--quit-after takes a number of milliseconds");
+    }
+    if (parser.isSet(interfaceOption))
+        options.interfaceName = parser.value(interfaceOption);
+    if (parser.isSet(readerCA)) {
+        const QString file = parser.value(readerCA);
+        if (file.isEmpty() || !QFileInfo(file).isFile())
+            options.error =
+                QStringLiteral("--reader-ca needs a readable certificate file, not \"%1\"").arg(file);
+        else
+            options.readerCAFile = QFileInfo(file).absoluteFilePath();
     }
     const QStringList positional = parser.positionalArguments();
     for (const QString &argument : positional)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <optional>
 
 // What the command line asks of a launch.
 struct LaunchOptions
@@ -11,6 +12,8 @@ struct LaunchOptions
     bool tablet = true; // --idiom=phone|tablet
     QString documentsDir; // --documents DIR; empty: the default folder
     int quitAfterMs = -1; // --quit-after MS: quit the event loop after MS milliseconds
+    std::optional<QString> interfaceName; // --interface NAME: the network interface to the reader
+    std::optional<QString> readerCAFile; // --reader-ca FILE: the reader's CA (absolute path)
     QStringList files; // absolute paths of files handed in
     QList<QUrl> urls; // other URLs handed in (the social login callback)
     QString error; // non-empty when the command line is unusable

@@ -1,6 +1,5 @@
 #include "shell/SingleInstance.h"
 
-#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
@@ -63,9 +62,7 @@ bool peerIsThisUser(QLocalSocket *socket)
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString &documentsPath, QObject *parent)
-    : QObject(parent), m_name(serverName(documentsPath))
-{ }
+SingleInstance::SingleInstance(QObject *parent) : QObject(parent), m_name(serverName()) { }
 
 SingleInstance::~SingleInstance()
 {
@@ -74,16 +71,13 @@ SingleInstance::~SingleInstance()
         m_server->close();
 }
 
-QString SingleInstance::serverName(const QString &documentsPath)
+QString SingleInstance::serverName()
 {
-    const QByteArray key = QFile::encodeName(QDir::cleanPath(QDir(documentsPath).absolutePath()));
-    const QString digest =
-        QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
     // The runtime folder is private to the user (Qt creates or checks it with mode 0700).
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    return folder + QStringLiteral("/zembrik-wireless-") + digest;
+    return folder + QStringLiteral("/zembrik-wireless");
 }
 
 bool SingleInstance::forwardToRunning(const QStringList &files, const QList<QUrl> &urls, int timeoutMs)

@@ -11,18 +11,18 @@ class QLocalServer;
 class QLockFile;
 class QLocalSocket;
 
-// One running instance per documents folder: a later launch hands its files and URLs to the
-// running one over a local socket that only this user can reach, then exits.
+// One running instance per user session: a later launch, whatever its options, hands its files and
+// URLs to the running one over a local socket that only this user can reach, then exits.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
-    explicit SingleInstance(const QString &documentsPath, QObject *parent = nullptr);
+    explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket path: in the user's runtime folder, named after the documents folder.
-    static QString serverName(const QString &documentsPath);
-    QString serverName() const { return m_name; }
+    // The socket path, in the user's runtime folder. It depends on nothing a launch is given, so
+    // every launch in the session finds the same running instance.
+    static QString serverName();
 
     // Hands `files` and `urls` to the running instance; true when it took them.
     bool forwardToRunning(const QStringList &files, const QList<QUrl> &urls, int timeoutMs = 5000);

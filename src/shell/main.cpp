@@ -1,4 +1,5 @@
 #include "AppInfo.h"
+#include "device/Configuration.h"
 #include "platform/AppPaths.h"
 #include "platform/AppServices.h"
 #include "platform/ui/DesktopInput.h"
@@ -47,8 +48,8 @@ int main(int argc, char **argv)
     if (!options.documentsDir.isEmpty())
         AppPaths::setDocumentsOverride(options.documentsDir);
 
-    // A second launch on the same documents folder hands its files to the running one.
-    SingleInstance instance(AppPaths::documentsPath());
+    // A later launch hands its files to the running one, whichever documents folder it names.
+    SingleInstance instance;
     if (instance.forwardToRunning(options.files, options.urls))
         return 0;
     const SingleInstance::ListenResult listening = instance.listen();
@@ -70,6 +71,8 @@ int main(int argc, char **argv)
         delegate = std::make_unique<AppDelegate_iPad>();
     else
         delegate = std::make_unique<AppDelegate_iPhone>();
+    // Before the home screen's first search and the first secured command.
+    Configuration::defaultConfiguration()->useRememberedChoices(options.interfaceName, options.readerCAFile);
     delegate->didFinishLaunching();
 
     QObject::connect(&instance, &SingleInstance::received, delegate.get(),

@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -93,5 +94,74 @@ TEST(NamespaceDiscoveryTest, ChoosesTheWiFiLinkAndAcceptsOnlyItsSubnet)
         EXPECT_EQ(diskEvents, QStringList {q("198.18.5.2")});
     }
     center->removeObserver(&owner);
+    CredentialStore::setCurrent(nullptr);
+}
+
+TEST(NamespaceDiscoveryTest, AWirelessLinkGoesBeforeAWiredOneAndTheNamedOneBeforeBoth)
+{
+    // A wired "enp0s1" listed before a wireless link whose name no name rule knows.
+    if (::unshare(CLONE_NEWNET) != 0)
+        GTEST_SKIP() << "cannot make a network namespace here";
+    ASSERT_TRUE(ip({q("link"), q("set"), q("lo"), q("up")}));
+    for (const char *link : {"enp0s1", "radio0"}) {
+        const QString name = q(link);
+        ASSERT_TRUE(
+            ip({q("link"), q("add"), name, q("type"), q("veth"), q("peer"), q("name"), name + q("p")}));
+        ASSERT_TRUE(ip({q("link"), q("set"), name, q("up")}));
+        ASSERT_TRUE(ip({q("link"), q("set"), name + q("p"), q("up")}));
+    }
+    ASSERT_TRUE(ip({q("addr"), q("add"), q("198.18.6.1/24"), q("dev"), q("enp0s1")}));
+    ASSERT_TRUE(ip({q("addr"), q("add"), q("198.18.7.1/24"), q("dev"), q("radio0")}));
+    QTemporaryDir dir;
+    AppPaths::setDocumentsOverride(dir.filePath(q("Documents")));
+    AppPaths::setTemporaryOverride(dir.filePath(q("tmp")));
+    MemoryCredentialStore credentials;
+    CredentialStore::setCurrent(&credentials);
+
+    const QString sysfs = dir.filePath(q("net"));
+    struct Case
+    {
+        const char *label;
+        const char *marker; // what marks radio0 wireless under the class root, if anything
+        const char *named; // --interface
+        const char *chosen;
+    } cases[] = {
+        {"wireless extensions", "wireless", "", "radio0"},
+        {"cfg80211 device", "phy80211", "", "radio0"},
+        {"nothing wireless: the name rule", nullptr, "", "enp0s1"},
+        {"the named interface first", "wireless", "enp0s1", "enp0s1"},
+        {"a named interface that is missing", "wireless", "wlan9", "radio0"},
+    };
+    for (const Case &c : cases) {
+        QDir(sysfs).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(sysfs + q("/enp0s1")));
+        if (c.marker)
+            ASSERT_TRUE(QDir().mkpath(sysfs + q("/radio0/") + QLatin1String(c.marker)));
+        Configuration config;
+        config.setNetworkClassRoot(sysfs);
+        config.setInterfaceName(QLatin1String(c.named));
+        const auto chosen = config.wifiInterface();
+        ASSERT_TRUE(chosen.has_value()) << c.label;
+        EXPECT_EQ(chosen->name, QLatin1String(c.chosen)) << c.label;
+    }
+
+    // A name given at start is remembered in the settings until another is given.
+    Setting::resetForTesting();
+    {
+        Configuration config;
+        config.useRememberedChoices(q("enp0s1"), std::nullopt);
+        EXPECT_EQ(config.interfaceName(), q("enp0s1"));
+    }
+    Setting::resetForTesting();
+    EXPECT_EQ(Setting::sharedInstance()->interfaceName, q("enp0s1"));
+    {
+        Configuration config;
+        config.useRememberedChoices(std::nullopt, std::nullopt);
+        EXPECT_EQ(config.interfaceName(), q("enp0s1"));
+        config.useRememberedChoices(q("radio0"), std::nullopt);
+        EXPECT_EQ(config.interfaceName(), q("radio0"));
+    }
+    Setting::resetForTesting();
+    EXPECT_EQ(Setting::sharedInstance()->interfaceName, q("radio0"));
     CredentialStore::setCurrent(nullptr);
 }

@@ -306,6 +306,9 @@ TEST_F(SecuredChannelTest, UnverifiedReaderNeverGetsThePasscode)
         EXPECT_EQ(onWorker([&] { return config.getUSBStatus(); }), SecuredUSBStatusNoAnswer);
         EXPECT_GE(reader.connections(), 1);
         EXPECT_TRUE(reader.requests().isEmpty());
+        // The refusal carries its reason rather than passing as a silent "no answer".
+        EXPECT_TRUE(config.lastSecuredError().contains(q("certificate")))
+            << config.lastSecuredError().toStdString();
     }
     // The refusal is logged, without the passcode.
     TlsPeer reader(certificates().cert("self"), certificates().key("self"), passcodeReader("1234"));
@@ -316,4 +319,9 @@ TEST_F(SecuredChannelTest, UnverifiedReaderNeverGetsThePasscode)
     EXPECT_EQ(log.lines("zk.device").filter(q("security_usb_password_verify")).size(), 1)
         << log.all().toStdString();
     EXPECT_FALSE(log.all().contains(q("864213579")));
+    config.setReaderCAFile(certificates().caFile());
+    TlsPeer trusted(certificates().cert("reader"), certificates().key("reader"), passcodeReader("1234"));
+    config.setTlsPort(trusted.port());
+    EXPECT_TRUE(onWorker([&] { return config.verifyUSBPassword(q("1234")); }));
+    EXPECT_TRUE(config.lastSecuredError().isEmpty());
 }

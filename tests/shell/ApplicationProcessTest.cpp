@@ -34,7 +34,8 @@ protected:
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
-    QProcess *start(const QStringList &arguments, bool captureErrors = false)
+    // `withDocuments`: the launch names the test's documents folder (--documents).
+    QProcess *start(const QStringList &arguments, bool captureErrors = false, bool withDocuments = true)
     {
         auto *process = new QProcess;
         m_processes.emplace_back(process);
@@ -52,8 +53,9 @@ protected:
             const struct rlimit none = {0, 0};
             ::setrlimit(RLIMIT_CORE, &none);
         });
-        process->start(QStringLiteral(ZK_BINARY_DIR "/zembrik-wireless"),
-            QStringList {QStringLiteral("--documents"), m_docs} + arguments);
+        const QStringList documents =
+            withDocuments ? QStringList {QStringLiteral("--documents"), m_docs} : QStringList();
+        process->start(QStringLiteral(ZK_BINARY_DIR "/zembrik-wireless"), documents + arguments);
         EXPECT_TRUE(process->waitForStarted(Bound));
         return process;
     }
@@ -164,6 +166,15 @@ TEST_F(ApplicationProcessTest, ASecondLaunchHandsItsFileToTheRunningOne)
     EXPECT_EQ(second->exitCode(), 0);
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(docs(QStringLiteral("song.mp3"))); }, Bound));
     EXPECT_EQ(readFile(docs(QStringLiteral("song.mp3"))), QByteArray("ID3"));
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // A launch without --documents and with other options reaches the same running instance.
+    ASSERT_TRUE(writeFile(outside(QStringLiteral("notes.txt")), "other"));
+    QProcess *third =
+        start({QStringLiteral("--idiom=phone"), outside(QStringLiteral("notes.txt"))}, false, false);
+    ASSERT_TRUE(third->waitForFinished(Bound));
+    EXPECT_EQ(third->exitCode(), 0);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(docs(QStringLiteral("notes.txt"))); }, Bound));
     EXPECT_EQ(first->state(), QProcess::Running);
 
     first->terminate();

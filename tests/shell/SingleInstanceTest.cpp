@@ -29,16 +29,15 @@ protected:
     void TearDown() override { qputenv("XDG_RUNTIME_DIR", m_oldRuntime); }
 
     QTemporaryDir m_runtime;
-    QTemporaryDir m_docs;
     QByteArray m_oldRuntime;
 };
 
 // The sending side blocks, so it runs on a thread while the receiver's event loop turns.
-bool forwardFromThread(const QString &docs, const QStringList &files, const QList<QUrl> &urls)
+bool forwardFromThread(const QStringList &files, const QList<QUrl> &urls)
 {
     std::atomic<int> result {-1};
     std::thread sender([&] {
-        SingleInstance later(docs);
+        SingleInstance later;
         result = later.forwardToRunning(files, urls) ? 1 : 0;
     });
     const bool finished = TestSupport::waitUntil([&] { return result.load() >= 0; }, 20000);
@@ -50,42 +49,44 @@ bool forwardFromThread(const QString &docs, const QStringList &files, const QLis
 
 TEST_F(SingleInstanceTest, ALaterLaunchHandsItsFilesToTheRunningOne)
 {
-    SingleInstance running(m_docs.path());
+    SingleInstance running;
     ASSERT_EQ(running.listen(), SingleInstance::ListenResult::Listening);
-    EXPECT_TRUE(running.serverName().startsWith(m_runtime.path()));
+    EXPECT_TRUE(SingleInstance::serverName().startsWith(m_runtime.path()));
     struct stat info = {};
-    ASSERT_EQ(::stat(QFile::encodeName(running.serverName()).constData(), &info), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(SingleInstance::serverName()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 077, 0u) << "the socket is for this user only";
 
     QSignalSpy received(&running, &SingleInstance::received);
     const QStringList files {QStringLiteral("/data/report.pdf"), QStringLiteral("/data/new\nline.txt")};
     const QList<QUrl> urls {QUrl(QStringLiteral("fb://authorize#token"))};
-    ASSERT_TRUE(forwardFromThread(m_docs.path(), files, urls));
+    ASSERT_TRUE(forwardFromThread(files, urls));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return received.size() == 1; }));
     EXPECT_EQ(received.at(0).at(0).toStringList(), files);
     EXPECT_EQ(received.at(0).at(1).value<QList<QUrl>>(), urls);
 
     // A launch with nothing to hand in still reaches it (to bring the window forward).
-    ASSERT_TRUE(forwardFromThread(m_docs.path(), {}, {}));
+    ASSERT_TRUE(forwardFromThread({}, {}));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return received.size() == 2; }));
 
-    // Another documents folder is another instance.
-    QTemporaryDir otherDocs;
-    SingleInstance other(otherDocs.path());
-    EXPECT_NE(other.serverName(), running.serverName());
-    EXPECT_FALSE(other.forwardToRunning({}, {}, 1000));
+    // Nothing a launch is given changes the channel: another session (runtime folder) is another one.
+    const QString sessionChannel = SingleInstance::serverName();
+    QTemporaryDir otherRuntime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(otherRuntime.path()));
+    SingleInstance otherSession;
+    EXPECT_NE(SingleInstance::serverName(), sessionChannel);
+    EXPECT_FALSE(otherSession.forwardToRunning({}, {}, 1000));
 }
 
 TEST_F(SingleInstanceTest, ASecondListenerDefersAndAStaleSocketIsReplaced)
 {
     {
-        SingleInstance first(m_docs.path());
+        SingleInstance first;
         ASSERT_EQ(first.listen(), SingleInstance::ListenResult::Listening);
-        SingleInstance second(m_docs.path());
+        SingleInstance second;
         EXPECT_EQ(second.listen(), SingleInstance::ListenResult::OtherRunning);
     }
     // A socket file nobody listens on, as a crashed instance leaves it.
-    const QByteArray name = QFile::encodeName(SingleInstance::serverName(m_docs.path()));
+    const QByteArray name = QFile::encodeName(SingleInstance::serverName());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
     struct sockaddr_un address = {};
@@ -94,21 +95,21 @@ TEST_F(SingleInstanceTest, ASecondListenerDefersAndAStaleSocketIsReplaced)
     std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
     ::close(fd);
-    SingleInstance restarted(m_docs.path());
+    SingleInstance restarted;
     EXPECT_FALSE(restarted.forwardToRunning({}, {}, 1000));
     EXPECT_EQ(restarted.listen(), SingleInstance::ListenResult::Listening);
 }
 
 TEST_F(SingleInstanceTest, GarbageFromAPeerIsDropped)
 {
-    SingleInstance running(m_docs.path());
+    SingleInstance running;
     ASSERT_EQ(running.listen(), SingleInstance::ListenResult::Listening);
     QSignalSpy received(&running, &SingleInstance::received);
 
     std::atomic<bool> done {false};
     std::thread peer([&] {
         QLocalSocket socket;
-        socket.connectToServer(running.serverName());
+        socket.connectToServer(SingleInstance::serverName());
         if (socket.waitForConnected(5000)) {
             // A length far over the limit, then a well-sized message with a wrong header.
             socket.write(QByteArray::fromHex("7fffffff") + QByteArray(16, 'x'));
@@ -116,7 +117,7 @@ TEST_F(SingleInstanceTest, GarbageFromAPeerIsDropped)
             socket.waitForDisconnected(5000);
         }
         QLocalSocket second;
-        second.connectToServer(running.serverName());
+        second.connectToServer(SingleInstance::serverName());
         if (second.waitForConnected(5000)) {
             second.write(QByteArray::fromHex("00000004") + QByteArray("oops"));
             second.waitForBytesWritten(5000);

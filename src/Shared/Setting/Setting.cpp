@@ -242,6 +242,10 @@ void Setting::loadFromArchive(const QCborValue &archive)
     firstUse = readBool(map, QStringLiteral("firstUse"));
     showHiddenFiles = readBool(map, QStringLiteral("showHiddenFiles"));
     performanceOptimizeNotified = readBool(map, QStringLiteral("performanceOptimizeNotified"));
+    const QCborValue iface = map.value(QStringLiteral("interfaceName"));
+    interfaceName = iface.isString() ? iface.toString() : QString();
+    const QCborValue readerCA = map.value(QStringLiteral("readerCAFile"));
+    readerCAFile = readerCA.isString() ? readerCA.toString() : QString();
 
     // Passwords from an older archive move into the credential store once.
     const bool carriesPasswords = map.contains(QStringLiteral("apKeychain"));
@@ -297,6 +301,11 @@ void Setting::writeArchive()
     map.insert(QStringLiteral("firstUse"), firstUse);
     map.insert(QStringLiteral("showHiddenFiles"), showHiddenFiles);
     map.insert(QStringLiteral("performanceOptimizeNotified"), performanceOptimizeNotified);
+    // The command line's device-link choices, kept until another is given.
+    if (!interfaceName.isEmpty())
+        map.insert(QStringLiteral("interfaceName"), interfaceName);
+    if (!readerCAFile.isEmpty())
+        map.insert(QStringLiteral("readerCAFile"), readerCAFile);
 
     std::lock_guard lock(g_archiveMutex);
     QDir().mkpath(settingPath);

@@ -127,6 +127,8 @@ public:
     bool showHiddenFiles = true;
     bool performanceOptimizeNotified = false;
     QMap<QString, QString> apKeychain;
+    QString interfaceName; // --interface NAME; empty: the automatic choice
+    QString readerCAFile; // --reader-ca FILE: extra trust anchors of the secured channel
 
     // Run-time state.
     QList<StorageInfoPtr> storages;
