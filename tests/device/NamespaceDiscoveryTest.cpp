@@ -135,8 +135,9 @@ TEST(NamespaceDiscoveryTest, AWirelessLinkGoesBeforeAWiredOneAndTheNamedOneBefor
     for (const Case &c : cases) {
         QDir(sysfs).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(sysfs + q("/enp0s1")));
-        if (c.marker)
+        if (c.marker) {
             ASSERT_TRUE(QDir().mkpath(sysfs + q("/radio0/") + QLatin1String(c.marker)));
+        }
         Configuration config;
         config.setNetworkClassRoot(sysfs);
         config.setInterfaceName(QLatin1String(c.named));

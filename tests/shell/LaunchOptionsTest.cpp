@@ -2,6 +2,8 @@
 #include "shell/SocialLogin.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,4 +51,35 @@ TEST(LaunchOptions, SortsFilesFromTheLoginCallback)
         (QStringList {QDir::current().absoluteFilePath(QStringLiteral("a.pdf")),
             QStringLiteral("/tmp/b c.txt"), QStringLiteral("/abs/d:e.txt")}));
     EXPECT_EQ(options.urls, (QList<QUrl> {QUrl(callback)}));
+}
+
+TEST(LaunchOptions, InterfaceAndReaderCAAreGivenOnlyWhenNamed)
+{
+    QTemporaryDir dir;
+    const QString ca = dir.filePath(QStringLiteral("ca.pem"));
+    QFile file(ca);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    const LaunchOptions none = parse({});
+    EXPECT_FALSE(none.interfaceName.has_value());
+    EXPECT_FALSE(none.readerCAFile.has_value());
+
+    const LaunchOptions given =
+        parse({QStringLiteral("--interface"), QStringLiteral("wlp2s0"), QStringLiteral("--reader-ca"), ca});
+    ASSERT_TRUE(given.error.isEmpty()) << given.error.toStdString();
+    EXPECT_EQ(given.interfaceName, QStringLiteral("wlp2s0"));
+    EXPECT_EQ(given.readerCAFile, ca);
+
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const LaunchOptions relative =
+        parse({QStringLiteral("--interface="), QStringLiteral("--reader-ca=ca.pem")});
+    QDir::setCurrent(before);
+    ASSERT_TRUE(relative.error.isEmpty()) << relative.error.toStdString();
+    EXPECT_EQ(relative.interfaceName, QString()); // empty: back to the automatic choice
+    EXPECT_EQ(relative.readerCAFile, ca); // kept as an absolute path
+
+    for (const QString &missing : {QStringLiteral("--reader-ca=no-such.pem"), QStringLiteral("--reader-ca=")})
+        EXPECT_FALSE(parse({missing}).error.isEmpty()) << missing.toStdString();
 }
