@@ -111,6 +111,55 @@ TEST_P(ExplorerWindowTest, TheNewFolderDialogShowsItsWholeTitleAndTheNameHint)
     screenshot(QStringLiteral("new-folder"));
 }
 
+TEST_P(ExplorerWindowTest, MenusOpenInsideTheWindow)
+{
+    openUsbDrive();
+    ASSERT_TRUE(waitForText(QStringLiteral("Report.pdf")));
+    const QRect window = windowRect();
+    const QRect screen(0, 0, 1280, 1024);
+    const auto inside = [&](const ScreenText &text, const QStringList &words) {
+        for (const QString &word : words) {
+            const std::optional<QRect> box = text.find(word);
+            if (!box || !window.contains(*box))
+                return false;
+        }
+        return true;
+    };
+
+    // The sort menu, from the toolbar's fourth button.
+    QList<QPoint> buttons = toolbarButtons();
+    ASSERT_EQ(buttons.size(), 5);
+    click(buttons.at(3));
+    ScreenText seen;
+    const QStringList sortEntries = {
+        QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Date"), QStringLiteral("Type")};
+    EXPECT_TRUE(waitForScreen(
+        [&](const ScreenText &text) { return inside(text, sortEntries); }, 20000, &seen, screen))
+        << seen.text().toStdString();
+    screenshot(QStringLiteral("sort-menu"));
+    pressKeys(QStringLiteral("Escape"));
+
+    // The delete confirmation for a selected entry, from the selection toolbar's last button.
+    ASSERT_TRUE(waitForScreen([](const ScreenText &text) { return !text.contains(QStringLiteral("Type")); }));
+    click(buttons.at(0));
+    ASSERT_TRUE(clickText(QStringLiteral("Report.pdf")));
+    buttons = toolbarButtons();
+    ASSERT_EQ(buttons.size(), 4);
+    click(buttons.last());
+    EXPECT_TRUE(waitForScreen(
+        [&](const ScreenText &text) {
+            return inside(text, {QStringLiteral("Delete"), QStringLiteral("Cancel")});
+        },
+        20000, &seen, screen))
+        << seen.text().toStdString();
+    screenshot(QStringLiteral("delete-sheet"));
+    // A phone's sheet rises from the window's bottom edge instead of floating above the toolbar.
+    if (GetParam() == Idiom::Phone && seen.contains(QStringLiteral("Cancel"))) {
+        EXPECT_GT(seen.find(QStringLiteral("Cancel"))->bottom(), window.bottom() - 30)
+            << seen.text().toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ExplorerWindowTest, ::testing::Values(Idiom::Phone, Idiom::Tablet), idiomName);
 

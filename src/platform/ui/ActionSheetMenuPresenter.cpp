@@ -98,6 +98,20 @@ void ActionSheetMenuPresenter::dismissVisibleSheet()
         menu->hide();
 }
 
+namespace {
+
+// Moves `frame` into `area` where it fits there; a larger frame keeps its place on that axis.
+QRect keepInside(QRect frame, const QRect &area)
+{
+    if (frame.width() <= area.width())
+        frame.moveLeft(qBound(area.left(), frame.left(), area.right() + 1 - frame.width()));
+    if (frame.height() <= area.height())
+        frame.moveTop(qBound(area.top(), frame.top(), area.bottom() + 1 - frame.height()));
+    return frame;
+}
+
+} // namespace
+
 QPoint ActionSheetMenuPresenter::popupPosition(
     const ActionSheetSpec &sheet, QMenu *menu, QWidget **hostOut) const
 {
@@ -108,6 +122,13 @@ QPoint ActionSheetMenuPresenter::popupPosition(
     QRect local;
     if (auto *item = qobject_cast<BarButtonItem *>(anchor)) {
         widget = item->widget();
+        // A toolbar sits at the bottom of the window: its buttons' menus open upwards.
+        for (QWidget *parent = widget; parent; parent = parent->parentWidget()) {
+            if (qobject_cast<Toolbar *>(parent)) {
+                where = Above;
+                break;
+            }
+        }
     } else if (qobject_cast<Toolbar *>(anchor) || qobject_cast<QTabBar *>(anchor)) {
         widget = static_cast<QWidget *>(anchor);
         where = Above;
@@ -156,8 +177,20 @@ void ActionSheetMenuPresenter::showSheet(const ActionSheetSpec &sheet, std::func
     cancel->setProperty(IndexProperty, sheet.cancelButtonIndex);
 
     QWidget *host = nullptr;
-    const QPoint position =
-        keepOnScreen(QRect(popupPosition(sheet, menu, &host), menu->sizeHint()), host).topLeft();
+    QRect frame(popupPosition(sheet, menu, &host), menu->sizeHint());
+    if (host) {
+        const QRect window(host->mapToGlobal(QPoint(0, 0)), host->size());
+        const Setting *setting = Setting::existingInstance();
+        const bool tablet = setting ? setting->deviceIsiPad : true;
+        if (!tablet && qobject_cast<Toolbar *>(sheet.anchor.data())) {
+            // A phone's sheet for the whole toolbar spans the window's bottom edge.
+            menu->setMinimumWidth(window.width());
+            frame =
+                QRect(window.left(), window.bottom() + 1 - frame.height(), window.width(), frame.height());
+        }
+        frame = keepInside(frame, window);
+    }
+    const QPoint position = keepOnScreen(frame, host).topLeft();
     if (host)
         menu->setParent(host, menu->windowFlags());
     m_menu = menu;
