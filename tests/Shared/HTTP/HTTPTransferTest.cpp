@@ -417,6 +417,39 @@ TEST_F(TransferTest, UploadProgressReachesTheMainThreadOnly)
     EXPECT_EQ(result.progress.last(), quint64(data.size()));
 }
 
+// The uploads of one thread share one connection while the replies allow it; a reply that closes it
+// (or a peer that closed it while idle) makes the next upload open a new one.
+TEST_F(TransferTest, UploadsOfOneThreadKeepTheConnectionTheRepliesAllow)
+{
+    std::atomic<int> answered {0};
+    serve([&](const Request &) {
+        Reply reply {ScriptedServer::response(201, "created")};
+        reply.close = ++answered == 3; // the third reply ends its connection
+        return reply;
+    });
+    QList<QByteArray> bodies;
+    QList<QString> sources;
+    for (int i = 0; i < 5; ++i) {
+        bodies << patternData(3000 + i, i);
+        sources << localPath(QStringLiteral("keep%1.bin").arg(i));
+        ASSERT_TRUE(TestSupport::writeFile(sources.last(), bodies.last()));
+    }
+    QList<bool> results;
+    onWorker([&] {
+        for (int i = 0; i < 5; ++i) {
+            auto put = HTTPPut::create(serverUrl("/keep" + QByteArray::number(i) + ".bin"), sources[i]);
+            ASSERT_TRUE(put);
+            results << put->put({}, {});
+        }
+    });
+    EXPECT_EQ(results, QList<bool>(5, true));
+    const auto requests = m_server->requests();
+    ASSERT_EQ(requests.size(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(requests[i].body, bodies[i]) << i;
+    EXPECT_EQ(m_server->connectionCount(), 2);
+}
+
 TEST_F(TransferTest, UploadStopsWhenAsked)
 {
     serve([](const Request &) { return Reply {ScriptedServer::response(201, {})}; });

@@ -33,6 +33,7 @@ private:
 
     void serve(QTcpSocket *socket)
     {
+        ++m_owner->m_connections;
         auto state = std::make_shared<Connection>();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, state] {
             const QByteArray data = socket->readAll();

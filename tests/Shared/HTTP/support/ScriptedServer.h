@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,8 @@ public:
     qsizetype requestCount() const;
     // Bytes received on every connection, heads and bodies.
     qint64 bytesReceived() const;
+    // TCP connections accepted so far.
+    int connectionCount() const { return m_connections; }
 
     // A complete HTTP/1.1 reply. Without `withLength` the body ends with the connection.
     static QByteArray response(int status, const QByteArray &body,
@@ -68,4 +71,5 @@ private:
     mutable std::mutex m_mutex;
     QList<Request> m_requests;
     qint64 m_bytes = 0;
+    std::atomic<int> m_connections {0};
 };
