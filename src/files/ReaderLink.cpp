@@ -5,6 +5,8 @@
 #include "Shared/HTTP/WebDAVClient.h"
 #include "Shared/Setting/Setting.h"
 
+#include <QSet>
+
 namespace {
 
 std::atomic<long long> serverCopyMs {std::chrono::milliseconds(ReaderLink::defaultServerCopyTimeout).count()};
@@ -165,7 +167,14 @@ bool ReaderLink::listOnce(const QUrl &folder, FileItemList &children, qsizetype 
     const auto listing = m_listings.constFind(itemKey(folder));
     if (listing == m_listings.cend())
         return list(folder, children, dropped);
-    children.append(listing->children);
+    QSet<QString> taken; // a name gone and noted again is in the order twice
+    for (const QString &name : listing->order) {
+        const FileItemPtr child = listing->byName.value(name);
+        if (child && !taken.contains(name)) {
+            taken.insert(name);
+            children.append(child);
+        }
+    }
     if (dropped)
         *dropped = listing->dropped;
     return true;
@@ -179,10 +188,11 @@ void ReaderLink::noteEntry(const QUrl &item, const FileItemPtr &entry)
 void ReaderLink::remember(const QUrl &folder, const FileItemList &children, qsizetype dropped)
 {
     Listing listing;
-    listing.children = children;
     listing.dropped = dropped;
-    for (const FileItemPtr &child : children)
+    for (const FileItemPtr &child : children) {
+        listing.order.append(child->name);
         listing.byName.insert(child->name, child);
+    }
     m_listings.insert(itemKey(folder), std::move(listing));
 }
 
@@ -214,14 +224,19 @@ void ReaderLink::update(const QUrl &item, const FileItemPtr &entry)
     const auto listing = m_listings.find(parent);
     if (name.isEmpty() || listing == m_listings.end())
         return;
-    listing->children.removeIf([&name](const FileItemPtr &child) { return child->name == name; });
-    listing->byName.remove(name);
-    if (!entry)
+    if (!entry) {
+        listing->byName.remove(name);
         return;
+    }
     auto named = std::make_shared<FileItem>(*entry);
     named->name = name;
-    listing->children.append(named);
-    listing->byName.insert(name, named);
+    const auto known = listing->byName.find(name);
+    if (known == listing->byName.end()) {
+        listing->order.append(name);
+        listing->byName.insert(name, named);
+    } else {
+        *known = named;
+    }
 }
 
 bool ReaderLink::list(const QUrl &folder, FileItemList &children, qsizetype *dropped)

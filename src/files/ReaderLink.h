@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <atomic>
 #include <chrono>
@@ -76,8 +77,8 @@ private:
     void noteFailure(const WebDAVClientConnection &connection);
     struct Listing
     {
-        FileItemList children; // in the reply's order
-        QHash<QString, FileItemPtr> byName;
+        QStringList order; // names in the reply's order, then those noted since; some may be gone
+        QHash<QString, FileItemPtr> byName; // what is there now
         qsizetype dropped = 0;
     };
     void remember(const QUrl &folder, const FileItemList &children, qsizetype dropped);
