@@ -16,6 +16,13 @@ QString withoutFinalSlashes(QString path)
     return path;
 }
 
+QStringView withoutFinalSlashes(QStringView path)
+{
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
 // A name the listing can hand on: it must stay one path component of its folder.
 bool usableName(const QString &name, bool isRequestedItem)
 {
@@ -38,7 +45,7 @@ int monthNumber(QStringView month)
 }
 
 // The decimal value of `count` ASCII digits at `from`; -1 when one is not a digit.
-int digits(const QString &text, qsizetype from, qsizetype count)
+int digits(QStringView text, qsizetype from, qsizetype count)
 {
     int value = 0;
     for (qsizetype i = from; i < from + count; ++i) {
@@ -180,7 +187,7 @@ quint16 FileItemParser::classify(QStringView namespaceUri, QStringView name)
 
 void FileItemParser::startElement(quint16 kind)
 {
-    m_cache.clear();
+    m_cache.resize(0); // keeps its capacity for the next text
     m_nodeStack.append(kind);
     if (kind & IsResponse) {
         if (++m_responses > m_entryLimit) {
@@ -211,7 +218,7 @@ void FileItemParser::endElement()
 
     if ((parent & IsResponse) && (element & IsHref)) {
         if (!m_items.isEmpty())
-            nameEntry(m_cache.trimmed());
+            nameEntry(QStringView(m_cache).trimmed());
         return;
     }
     if (element & IsResponse) {
@@ -223,7 +230,13 @@ void FileItemParser::endElement()
     if (!(parent & IsProp) || !(element & (IsLength | IsCreated | IsModified)) || m_items.isEmpty())
         return;
 
-    const QString text = strictPercentDecode(m_cache).value_or(QString()).trimmed();
+    // Property texts hold no escapes as a rule: those are read in place.
+    QString decoded;
+    QStringView text = QStringView(m_cache).trimmed();
+    if (text.contains(QLatin1Char('%'))) {
+        decoded = strictPercentDecode(m_cache).value_or(QString()).trimmed();
+        text = decoded;
+    }
     FileItem &item = *m_items.last();
     if (element & IsLength)
         item.size = int64Value(text);
@@ -233,23 +246,33 @@ void FileItemParser::endElement()
         item.date = parseLastModified(text);
 }
 
-void FileItemParser::nameEntry(const QString &rawHref)
+void FileItemParser::nameEntry(QStringView rawHref)
 {
     FileItem &item = *m_items.last();
     item.name.clear();
 
     // An absolute href names the same tree; only its path matters.
-    QString rawPath = rawHref;
-    if (rawHref.contains(QLatin1String("://")))
-        rawPath = QUrl::fromEncoded(rawHref.toUtf8()).path(QUrl::FullyEncoded);
+    QString absolutePath;
+    QStringView rawPath = rawHref;
+    if (rawHref.contains(QLatin1String("://"))) {
+        absolutePath = QUrl::fromEncoded(rawHref.toUtf8()).path(QUrl::FullyEncoded);
+        rawPath = absolutePath;
+    }
 
-    const std::optional<QString> decoded = strictPercentDecode(rawPath);
-    if (!decoded)
-        return;
+    // Most hrefs hold no escapes: those are compared and cut in place, one string made per name.
+    bool requested = false;
+    if (rawPath.contains(QLatin1Char('%'))) {
+        const std::optional<QString> decoded = strictPercentDecode(rawPath);
+        if (!decoded)
+            return;
+        requested = withoutFinalSlashes(QStringView(*decoded)) == m_requestedPath;
+    } else {
+        requested = withoutFinalSlashes(rawPath) == m_requestedPath;
+    }
     QString name = QStringLiteral(".");
-    if (withoutFinalSlashes(*decoded) != m_requestedPath) {
+    if (!requested) {
         // The last component is decoded on its own, so an escaped "/" inside it stays visible.
-        const QString trimmed = withoutFinalSlashes(rawPath);
+        const QStringView trimmed = withoutFinalSlashes(rawPath);
         name =
             strictPercentDecode(trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1)).value_or(QString());
     }
@@ -318,7 +341,7 @@ std::optional<QString> FileItemParser::strictPercentDecode(QStringView text)
     return result;
 }
 
-QDateTime FileItemParser::parseCreationDate(const QString &text)
+QDateTime FileItemParser::parseCreationDate(QStringView text)
 {
     // yyyy-MM-dd'T'HH:mm:ss'Z'
     if (text.size() != 20 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-') ||
@@ -336,7 +359,7 @@ QDateTime FileItemParser::parseCreationDate(const QString &text)
     return utcDateTime(year, month, day, hour, minute, second);
 }
 
-QDateTime FileItemParser::parseLastModified(const QString &text)
+QDateTime FileItemParser::parseLastModified(QStringView text)
 {
     // EEE, d MMM yyyy HH:mm:ss z  (English names; the zone GMT or UTC)
     static const char *const days[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
@@ -344,8 +367,7 @@ QDateTime FileItemParser::parseLastModified(const QString &text)
         return {};
     bool knownDay = false;
     for (const char *day : days)
-        knownDay =
-            knownDay || QStringView(text).left(3).compare(QLatin1String(day), Qt::CaseInsensitive) == 0;
+        knownDay = knownDay || text.left(3).compare(QLatin1String(day), Qt::CaseInsensitive) == 0;
     if (!knownDay)
         return {};
     const qsizetype dayDigits = text.size() - 28 + 1;
@@ -355,12 +377,12 @@ QDateTime FileItemParser::parseLastModified(const QString &text)
         text[at + 9] != QLatin1Char(' ') || text[at + 12] != QLatin1Char(':') ||
         text[at + 15] != QLatin1Char(':') || text[at + 18] != QLatin1Char(' '))
         return {};
-    const int month = monthNumber(QStringView(text).mid(at + 1, 3));
+    const int month = monthNumber(text.mid(at + 1, 3));
     const int year = digits(text, at + 5, 4);
     const int hour = digits(text, at + 10, 2);
     const int minute = digits(text, at + 13, 2);
     const int second = digits(text, at + 16, 2);
-    const QStringView zone = QStringView(text).mid(at + 19);
+    const QStringView zone = text.mid(at + 19);
     if (month == 0 || year < 0 || hour < 0 || minute < 0 || second < 0 ||
         (zone.compare(QLatin1String("GMT"), Qt::CaseInsensitive) != 0 &&
             zone.compare(QLatin1String("UTC"), Qt::CaseInsensitive) != 0))

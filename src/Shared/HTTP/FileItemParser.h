@@ -56,9 +56,9 @@ public:
     // Percent-decoding that refuses a "%" without two hex digits and bytes that are not UTF-8.
     static std::optional<QString> strictPercentDecode(QStringView text);
     // "2014-08-05T09:01:02Z" (UTC, nothing else); invalid otherwise.
-    static QDateTime parseCreationDate(const QString &text);
+    static QDateTime parseCreationDate(QStringView text);
     // "Tue, 5 Aug 2014 09:01:02 GMT" (English names); invalid otherwise.
-    static QDateTime parseLastModified(const QString &text);
+    static QDateTime parseLastModified(QStringView text);
 
 private:
     void readAvailable();
@@ -78,7 +78,7 @@ private:
     static quint16 classify(QStringView namespaceUri, QStringView name);
     void startElement(quint16 kind);
     void endElement();
-    void nameEntry(const QString &rawHref);
+    void nameEntry(QStringView rawHref);
     void endResponse();
     void deliverBatch();
 

@@ -102,7 +102,7 @@ QString getBytesString(qint64 bytes)
     return oneDecimal(double(bytes) / double(kilo)) + QStringLiteral(" KB");
 }
 
-qint64 int64Value(const QString &text)
+qint64 int64Value(QStringView text)
 {
     qsizetype i = 0;
     const bool negative = !text.isEmpty() && text[0] == QLatin1Char('-');

@@ -23,7 +23,7 @@ struct Version
 // The one byte-size text of every screen ("1.5 MB", "1023 B", "Unknown").
 QString getBytesString(qint64 bytes);
 // Leading "-" and decimal digits, wrapping on overflow; no digits give 0.
-qint64 int64Value(const QString &text);
+qint64 int64Value(QStringView text);
 // Escaping of a stream link handed to another player (space becomes "+").
 QString urlByAddingPercentEscapes(const QString &text);
 // Standard Base64 (RFC 4648) with padding and no line breaks.
