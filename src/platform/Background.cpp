@@ -100,7 +100,8 @@ void toMain(std::function<void()> fn)
         qCWarning(lcPlatform) << "Background result dropped: no application object";
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    // Through the one hand-off to the main thread, which ThreadSanitizer can follow.
+    runOnThreadOf(app, std::move(fn));
 }
 
 } // namespace Background::detail

@@ -87,7 +87,11 @@ TEST_F(AppServicesTest, QuitJoinsWorkersThenStopsSavesAndEndsEverySlotInReverse)
             note(QStringLiteral("worker ended"));
         },
         [](bool) {});
-    g_log.clear();
+    {
+        // The worker may already be writing its line.
+        std::lock_guard lock(g_logMutex);
+        g_log.clear();
+    }
 
     AppServices::shutdown();
     const QStringList expected = QStringList {QStringLiteral("worker ended")} +
