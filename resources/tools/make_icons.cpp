@@ -1,6 +1,6 @@
 // Draws the application's named images into resources/images at twice their point size: the file,
-// check-mark and detail icons, the bar button glyphs and the home screen's storage and status images.
-// Build and run from the repository root:
+// check-mark and detail icons, the bar button glyphs, the side bar's row images and the home screen's
+// storage and status images. Build and run from the repository root:
 // clang-format off
 //   g++ -std=c++20 -fPIC resources/tools/make_icons.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/make_icons
 //   QT_QPA_PLATFORM=offscreen /tmp/make_icons resources/images
@@ -277,6 +277,55 @@ void moreGlyph(QPainter &p)
         p.drawEllipse(QPointF(5 + i * 7, 12), 2.2, 2.2);
 }
 
+// Side-bar row images: drawn in one colour and re-tinted grey by the menu.
+void settingsGlyph(QPainter &p)
+{
+    p.drawEllipse(QPointF(12, 12), 3.5, 3.5);
+    p.drawEllipse(QPointF(12, 12), 7.5, 7.5);
+    for (int i = 0; i < 8; ++i) {
+        p.save();
+        p.translate(12, 12);
+        p.rotate(i * 45);
+        p.drawLine(QPointF(0, -7.5), QPointF(0, -10.5));
+        p.restore();
+    }
+}
+
+void homeGlyph(QPainter &p)
+{
+    p.drawPolyline(QPolygonF({QPointF(3, 12), QPointF(12, 3.5), QPointF(21, 12)}));
+    p.drawPolyline(QPolygonF({QPointF(6, 10), QPointF(6, 20.5), QPointF(18, 20.5), QPointF(18, 10)}));
+    p.drawRect(QRectF(10, 14, 4, 6.5));
+}
+
+void tabPhotoGlyph(QPainter &p)
+{
+    p.drawRoundedRect(QRectF(3, 5, 18, 14), 2, 2);
+    p.drawEllipse(QPointF(16, 9.5), 1.6, 1.6);
+    p.drawPolyline(
+        QPolygonF({QPointF(4, 17), QPointF(9, 11), QPointF(13, 15.5), QPointF(15.5, 13), QPointF(20, 17)}));
+}
+
+void tabMovieGlyph(QPainter &p)
+{
+    p.drawRoundedRect(QRectF(3, 7, 12, 10), 2, 2);
+    p.drawPolygon(QPolygonF({QPointF(15, 12), QPointF(21, 8), QPointF(21, 16)}));
+}
+
+void tabMusicGlyph(QPainter &p)
+{
+    p.drawEllipse(QPointF(7, 18), 3, 2.5);
+    p.drawEllipse(QPointF(17, 16), 3, 2.5);
+    p.drawPolyline(QPolygonF({QPointF(10, 18), QPointF(10, 5), QPointF(20, 3), QPointF(20, 16)}));
+}
+
+void cameraRollGlyph(QPainter &p)
+{
+    p.drawRoundedRect(QRectF(2.5, 7, 19, 13), 2, 2);
+    p.drawPolyline(QPolygonF({QPointF(8, 7), QPointF(9.5, 4), QPointF(14.5, 4), QPointF(16, 7)}));
+    p.drawEllipse(QPointF(12, 13.5), 3.8, 3.8);
+}
+
 // A drive on a 60-point tile: a rounded body with a connector (USB) or a clipped corner (SD),
 // struck through when the volume is not available.
 QImage storage(bool sd, bool available)
@@ -384,7 +433,9 @@ int main(int argc, char **argv)
         {"tool_new_folder", newFolderGlyph}, {"tool_list", listGlyph}, {"tool_grid", gridGlyph},
         {"tool_sort", sortGlyph}, {"tool_refresh", refreshGlyph}, {"tool_cancel", cancelGlyph},
         {"tool_share", shareGlyph}, {"tool_copy", copyGlyph}, {"tool_trash", trashGlyph},
-        {"tool_more", moreGlyph}};
+        {"tool_more", moreGlyph}, {"tab_settings", settingsGlyph}, {"tab_home", homeGlyph},
+        {"tab_photo", tabPhotoGlyph}, {"tab_movie", tabMovieGlyph}, {"tab_music", tabMusicGlyph},
+        {"tab_cameraroll", cameraRollGlyph}};
     for (const auto &[name, glyph] : tools)
         save(barGlyph(glyph), dir, QString::fromLatin1(name));
 

@@ -1,11 +1,16 @@
 #include "shell/ShellRouter.h"
 
+#include "Shared/Setting/Setting.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
 #include "platform/Alerts.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Popover.h"
+#include "shell/ui/sidebar/SideBarController.h"
+#include "shell/ui/sidebar/SideBarVC.h"
+#include "shell/ui/sidebar/SideBarView.h"
 
 #include <QObject>
 #include <QPointer>
@@ -116,9 +121,37 @@ void ShellRouter::showSearch(ViewController *, const QUrl &, const PopoverAnchor
     // take the keyboard away from it.
 }
 
-void ShellRouter::showSideBar(ViewController *, const PopoverAnchor &)
+void ShellRouter::showSideBar(ViewController *from, const PopoverAnchor &anchor)
 {
-    notAvailable(localized("Menu"));
+    if (!from)
+        return;
+    if (!Setting::sharedInstance()->deviceIsiPad) {
+        // The panel lives until it has slid out again; nobody holds it.
+        if (NavigationController *navigation = from->navigationController())
+            (new SideBarController)->showSideBar(navigation);
+        return;
+    }
+    // One popover per presenting screen, kept as long as that screen.
+    const QString name = QStringLiteral("sideBarPopover");
+    auto *popover = from->findChild<Popover *>(name, Qt::FindDirectChildrenOnly);
+    if (!popover) {
+        auto *menu = new SideBarVC;
+        menu->setPreferredContentSize(QSize(320, 420));
+        popover = new Popover(menu, from);
+        popover->setObjectName(name);
+        // The popover closes before the presenter acts on the choice.
+        menu->sideBarView()->setDeliveryHandler([guard = QPointer<Popover>(popover)](int action) {
+            if (guard)
+                guard->dismiss(true);
+            SideBarView::post(action);
+        });
+    }
+    if (popover->isVisible())
+        return;
+    if (anchor.barButton)
+        popover->presentFromBarButtonItem(anchor.barButton, anchor.arrows, true);
+    else
+        popover->presentFromRect(anchor.rect, anchor.view ? anchor.view.data() : from, anchor.arrows, true);
 }
 
 void ShellRouter::showSideBarRoute(ViewController *, SideBarRoute route, const PopoverAnchor &)

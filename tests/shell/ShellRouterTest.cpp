@@ -51,7 +51,6 @@ TEST_F(ShellRouterTest, EveryScreenNotBuiltYetSaysSo)
         [&] { router->showMusicPlayer(from); },
         [&] { router->showDocument(from, url, QStringLiteral("a")); },
         [&] { router->showFileInfo(from, {}, url, {}); },
-        [&] { router->showSideBar(from, {}); },
         [&] { router->showSideBarRoute(from, SideBarRoute::Settings, {}); },
         [&] { router->showSideBarRoute(from, SideBarRoute::Photos, {}); },
         [&] { router->showSideBarRoute(from, SideBarRoute::Videos, {}); },
