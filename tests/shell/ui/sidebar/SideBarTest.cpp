@@ -59,8 +59,9 @@ protected:
     {
         ServerItemPtr server;
         if (connected) {
-            server = std::make_shared<ServerItem>();
-            server->title = QStringLiteral("ZKW-Lobby");
+            auto reader = std::make_shared<ServerItem>();
+            reader->title = QStringLiteral("ZKW-Lobby");
+            server = reader;
         }
         Setting::sharedInstance()->setServerItem(server);
     }
