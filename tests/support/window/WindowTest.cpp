@@ -148,15 +148,19 @@ QString WindowTest::documents(const QString &relative) const
     return relative.isEmpty() ? base : base + QLatin1Char('/') + relative;
 }
 
-static QStringList appEnvironment(const QTemporaryDir &root, const QString &display)
+QStringList WindowTest::appCommand(const QStringList &arguments) const
 {
-    return {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY=") + display,
-        QStringLiteral("QT_SCALE_FACTOR=1"), QStringLiteral("QT_ENABLE_HIGHDPI_SCALING=0"),
-        QStringLiteral("QT_ACCESSIBILITY=0"), QStringLiteral("NO_AT_BRIDGE=1"),
-        QStringLiteral("XDG_RUNTIME_DIR=") + root.filePath(QStringLiteral("runtime")),
-        QStringLiteral("XDG_CACHE_HOME=") + root.filePath(QStringLiteral("cache")),
-        QStringLiteral("XDG_DATA_HOME=") + root.filePath(QStringLiteral("data")),
-        QStringLiteral("XDG_CONFIG_HOME=") + root.filePath(QStringLiteral("config"))};
+    const QTemporaryDir &root = m_root;
+    return QStringList {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY=") + m_x->display(),
+               QStringLiteral("QT_SCALE_FACTOR=1"), QStringLiteral("QT_ENABLE_HIGHDPI_SCALING=0"),
+               QStringLiteral("QT_ACCESSIBILITY=0"), QStringLiteral("NO_AT_BRIDGE=1"),
+               QStringLiteral("XDG_RUNTIME_DIR=") + root.filePath(QStringLiteral("runtime")),
+               QStringLiteral("XDG_CACHE_HOME=") + root.filePath(QStringLiteral("cache")),
+               QStringLiteral("XDG_DATA_HOME=") + root.filePath(QStringLiteral("data")),
+               QStringLiteral("XDG_CONFIG_HOME=") + root.filePath(QStringLiteral("config")),
+               QStringLiteral(ZK_BINARY_DIR "/zembrik-wireless"), QStringLiteral("--documents"), documents(),
+               m_idiom == Idiom::Phone ? QStringLiteral("--idiom=phone") : QStringLiteral("--idiom=tablet")} +
+        arguments;
 }
 
 void WindowTest::startApp(Idiom idiom, const QStringList &extraArgs)
@@ -167,11 +171,7 @@ void WindowTest::startApp(Idiom idiom, const QStringList &extraArgs)
     if (!QFile::exists(archive) && !m_settings.isEmpty()) {
         ASSERT_TRUE(TestSupport::writeFile(archive, QCborValue(m_settings).toCbor()));
     }
-    const QStringList args = appEnvironment(m_root, m_x->display()) +
-        QStringList {QStringLiteral(ZK_BINARY_DIR "/zembrik-wireless"), QStringLiteral("--documents"),
-            documents(),
-            idiom == Idiom::Phone ? QStringLiteral("--idiom=phone") : QStringLiteral("--idiom=tablet")} +
-        extraArgs;
+    const QStringList args = appCommand(extraArgs);
     m_app = m_net->start(TestNetwork::Phone, QStringLiteral("sh"),
         logged(m_root.filePath(QStringLiteral("app.log")), QStringLiteral("env"), args));
     ASSERT_TRUE(m_app->waitForStarted(Bound));
@@ -202,11 +202,7 @@ void WindowTest::findWindow()
 
 int WindowTest::launchAgain(const QStringList &arguments)
 {
-    const QStringList args = appEnvironment(m_root, m_x->display()) +
-        QStringList {QStringLiteral(ZK_BINARY_DIR "/zembrik-wireless"), QStringLiteral("--documents"),
-            documents(),
-            m_idiom == Idiom::Phone ? QStringLiteral("--idiom=phone") : QStringLiteral("--idiom=tablet")} +
-        arguments;
+    const QStringList args = appCommand(arguments);
     return m_net->run(TestNetwork::Phone, QStringLiteral("env"), args, Bound).exitCode;
 }
 

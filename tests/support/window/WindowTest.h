@@ -96,6 +96,8 @@ protected:
 
 private:
     QString shotPath(const QString &name);
+    // `env` arguments that run the application on this test's display, folders and layout.
+    QStringList appCommand(const QStringList &arguments) const;
     void findWindow();
     void stopApp();
 
