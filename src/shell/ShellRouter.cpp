@@ -1,6 +1,8 @@
 #include "shell/ShellRouter.h"
 
 #include "Shared/Setting/Setting.h"
+#include "Shared/Setting/Utilities.h"
+#include "files/ui/chooser/FileSelectHomeVC.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
 #include "platform/Alerts.h"
 #include "platform/Localization.h"
@@ -8,10 +10,12 @@
 #include "platform/NotificationNames.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Popover.h"
+#include "shell/ui/login/LoginPromptDialog.h"
 #include "shell/ui/sidebar/SideBarController.h"
 #include "shell/ui/sidebar/SideBarVC.h"
 #include "shell/ui/sidebar/SideBarView.h"
 
+#include <QApplication>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -28,6 +32,14 @@ NewFileExplorerVC *pushExplorer(ViewController *from, const QUrl &folder, const 
     explorer->setTitle(title);
     navigation->pushViewController(explorer, true);
     return explorer;
+}
+
+// The screen that presents over `from`: whatever it presents already, all the way up.
+ViewController *frontmost(ViewController *from)
+{
+    while (from && from->presentedViewController())
+        from = from->presentedViewController();
+    return from;
 }
 
 } // namespace
@@ -196,18 +208,46 @@ void ShellRouter::showSecuredUSBUnlock(ViewController *)
 }
 
 void ShellRouter::showDestinationChooser(
-    ViewController *, const FileTaskPtr &, bool, const QString &, const QString &)
+    ViewController *from, const FileTaskPtr &, bool localOnly, const QString &title, const QString &prompt)
 {
-    notAvailable(localized("Choose a Destination"));
-    // The transfer engine listens for the chooser's answer only once this call has returned.
-    QTimer::singleShot(0, m_context.get(),
-        [] { NotificationCenter::defaultCenter()->post(Notifications::FileSelectCancel); });
+    ViewController *presenter = frontmost(from);
+    if (!presenter) {
+        // Nothing to present on: the transfer engine hears "cancel" once this call has returned.
+        QTimer::singleShot(0, m_context.get(),
+            [] { NotificationCenter::defaultCenter()->post(Notifications::FileSelectCancel); });
+        return;
+    }
+    auto *root = new FileSelectHomeVC;
+    root->setType(SelectionTypeCopyMove);
+    root->setLocalOnly(localOnly);
+    root->setTitle(title);
+    root->setPrompt(prompt);
+    auto *navigation = new NavigationController(root);
+    const QColor accent = colorWithString(QStringLiteral("025abd")).value_or(QColor(0x02, 0x5a, 0xbd));
+    navigation->setBarTintColor(accent);
+    navigation->setTintColor(Qt::white);
+    navigation->setTitleTextColor(Qt::white);
+    navigation->setPreferredContentSize(QSize(540, 620));
+    m_chooser = navigation;
+    const bool tablet = Setting::sharedInstance()->deviceIsiPad;
+    presenter->present(
+        navigation, tablet ? PresentationStyle::FormSheet : PresentationStyle::FullScreen, true);
 }
 
-void ShellRouter::dismissDestinationChooser(ViewController *) { }
+void ShellRouter::dismissDestinationChooser(ViewController *)
+{
+    if (m_chooser)
+        m_chooser->dismiss(true);
+    m_chooser.clear();
+}
 
 void ShellRouter::showLoginPrompt(
-    ViewController *, const LoginPrompt::Request &request, LoginPrompt::Answer answer)
+    ViewController *from, const LoginPrompt::Request &request, LoginPrompt::Answer answer)
 {
-    LoginPrompt::askWithAlert(request, std::move(answer));
+    QWidget *parent = QApplication::activeModalWidget();
+    if (!parent && from)
+        parent = frontmost(from)->window();
+    auto *dialog = new LoginPromptDialog(request, std::move(answer), parent);
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->open();
 }

@@ -3,6 +3,7 @@
 #include "files/DestinationChooser.h"
 #include "platform/ui/ScreenRouter.h"
 
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -52,6 +53,7 @@ private:
     class CoreForwarders;
     std::unique_ptr<CoreForwarders> m_forwarders;
     std::unique_ptr<QObject> m_context;
+    QPointer<ViewController> m_chooser; // the presented chooser, while it is shown
     // Installed for the router's life; whatever was installed before comes back after it.
     ScreenRouter::Scoped m_asRouter;
     DestinationChooser::Scoped m_asChooser;

@@ -2,12 +2,19 @@
 #include "ShellFixture.h"
 #include "files/FileHandle.h"
 #include "files/FileOpener.h"
+#include "files/ui/chooser/FileSelectHomeVC.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
 #include "platform/RecordingAlertPresenter.h"
 #include "platform/ui/NavigationController.h"
+#include "shell/ui/login/LoginPromptDialog.h"
 #include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <functional>
 
@@ -84,7 +91,7 @@ TEST_F(ShellRouterTest, AVideoWithoutAPlayerEndsItsSessionAtOnce)
     EXPECT_EQ(FileOpener::activeVideoSessions(), 0);
 }
 
-TEST_F(ShellRouterTest, TheTransferEnginesChooserIsAnsweredWithCancel)
+TEST_F(ShellRouterTest, TheTransferEnginesChooserIsPresentedAndCancelled)
 {
     int cancels = 0;
     QObject observer;
@@ -94,27 +101,42 @@ TEST_F(ShellRouterTest, TheTransferEnginesChooserIsAnsweredWithCancel)
     task->action = FileTaskActionCopy;
     task->items = {QUrl::fromLocalFile(docs() + QStringLiteral("/a.txt"))};
     FileHandle::instance()->addFileTask(task);
-    EXPECT_EQ(m_alerts.last().title, QStringLiteral("Choose a Destination"));
-    ASSERT_TRUE(waitUntil([&] { return cancels == 1; }));
+    auto *chooser = qobject_cast<NavigationController *>(m_root->presentedViewController());
+    ASSERT_NE(chooser, nullptr);
+    auto *home = qobject_cast<FileSelectHomeVC *>(chooser->rootViewController());
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->title(), QStringLiteral("Zembrik Wireless"));
+    EXPECT_EQ(home->prompt(), QStringLiteral("Choose a Destination"));
+    ASSERT_NE(home->rightBarButtonItem(), nullptr);
+    home->rightBarButtonItem()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return cancels == 1 && !m_root->presentedViewController(); }));
+    EXPECT_FALSE(FileHandle::instance()->currentTask());
     NotificationCenter::defaultCenter()->removeObserver(&observer);
 }
 
-TEST_F(ShellRouterTest, TheLoginPopUpIsTheAlertsSecureInput)
+TEST_F(ShellRouterTest, TheLoginPopUpIsItsOwnDialogAnsweredOnce)
 {
-    bool answered = false;
+    int answers = 0;
     bool connect = false;
     QString password;
     LoginPrompt::current()->askForPassword(
         LoginPrompt::standardRequest(QStringLiteral("198.18.0.1")), [&](bool yes, const QString &text) {
-            answered = true;
+            ++answers;
             connect = yes;
             password = text;
         });
-    ASSERT_EQ(m_alerts.count(), 1);
-    EXPECT_TRUE(m_alerts.last().secure);
-    EXPECT_EQ(m_alerts.last().title, QStringLiteral("Login"));
-    ASSERT_TRUE(m_alerts.answerLast(1, QStringLiteral("secret")));
-    EXPECT_TRUE(answered);
+    EXPECT_EQ(m_alerts.count(), 0);
+    LoginPromptDialog *dialog = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<LoginPromptDialog *>(widget); found && found->isVisible())
+            dialog = found;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Login"));
+    EXPECT_EQ(dialog->passwordField()->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(dialog->passwordField(), QStringLiteral("secret"));
+    QTest::mouseClick(dialog->connectButton(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(answers, 1);
     EXPECT_TRUE(connect);
     EXPECT_EQ(password, QStringLiteral("secret"));
 }

@@ -27,15 +27,26 @@ void fillTexts(QMessageBox *box, const QString &title, const QString &message)
     }
 }
 
+// An alert whose answer is being delivered closes right after: one opened from that answer goes on
+// the window below it, or it would close (and be deleted) with it before anyone saw it.
+QWidget *outsideAnsweredAlerts(QWidget *window)
+{
+    while (window && window->property("zkAnswered").toBool())
+        window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    return window;
+}
+
 } // namespace
 
 QWidget *GuiAlertPresenter::parentFor(const QObject *context) const
 {
-    if (context && context->isWidgetType())
-        return static_cast<const QWidget *>(context)->window();
-    if (QWidget *modal = QApplication::activeModalWidget())
+    if (context && context->isWidgetType()) {
+        if (QWidget *window = outsideAnsweredAlerts(static_cast<const QWidget *>(context)->window()))
+            return window;
+    }
+    if (QWidget *modal = outsideAnsweredAlerts(QApplication::activeModalWidget()))
         return modal;
-    if (QWidget *active = QApplication::activeWindow())
+    if (QWidget *active = outsideAnsweredAlerts(QApplication::activeWindow()))
         return active;
     if (m_fallback)
         return m_fallback->window();

@@ -196,3 +196,36 @@ TEST(GuiAlertPresenter, AWorkersAlertOpensAndAnswersOnTheMainThread)
     EXPECT_TRUE(answeredOnMain);
     closeAll();
 }
+
+TEST(GuiAlertPresenter, AnAlertOpenedFromAnAnswerStaysWhenTheAnsweredOneCloses)
+{
+    // A warning shown from the answer of a prompt (a duplicate folder name) must outlive the prompt.
+    for (const bool textInput : {true, false}) {
+        SCOPED_TRACE(textInput);
+        GuiAlertPresenter alerts;
+        QWidget window;
+        window.resize(400, 300);
+        window.show();
+        alerts.setFallbackParent(&window);
+        const auto warn = [&alerts](int, int button, const QString & = {}) {
+            if (button == 1)
+                alerts.showMessage(QStringLiteral("That folder already exists."), QStringLiteral("Error"));
+        };
+        const QStringList buttons {QStringLiteral("Cancel"), QStringLiteral("Save")};
+        if (textInput)
+            alerts.showTextInput(100, QStringLiteral("New folder"), {}, {}, false, buttons, &window, warn);
+        else
+            alerts.showConfirmation(1, QStringLiteral("New folder"), {}, buttons, &window, warn);
+        ASSERT_EQ(openAlerts().size(), 1);
+        QDialog *prompt = openAlerts().first();
+        QTest::mouseClick(buttonNamed(prompt, QStringLiteral("Save")), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto up = openAlerts();
+        ASSERT_EQ(up.size(), 1);
+        auto *box = qobject_cast<QMessageBox *>(up.first());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->informativeText(), QStringLiteral("That folder already exists."));
+        EXPECT_EQ(box->parentWidget(), &window);
+        closeAll();
+    }
+}

@@ -1,6 +1,7 @@
 #include "files/ui/explorer/ExplorerRules.h"
 
 #include "Shared/Setting/Setting.h"
+#include "files/NewFolder.h"
 #include "files/ui/cells/FileCVC.h"
 #include "platform/Localization.h"
 #include "platform/ui/Popover.h"
@@ -50,27 +51,17 @@ int nextSortType(int current, int entry)
 
 bool filenameIsValid(const QString &name)
 {
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    return std::none_of(name.cbegin(), name.cend(), [](QChar c) { return forbidden.contains(c); });
+    return NewFolder::filenameIsValid(name);
 }
 
 QString invalidFilenameMessage()
 {
-    return localized("A filename cannot contain any of the following characters:\r\n  \\ / : * ? \" < > |");
+    return NewFolder::invalidFilenameMessage();
 }
 
 QString trimmedName(const QString &name)
 {
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype start = 0;
-    qsizetype end = name.size();
-    while (start < end && blank(name.at(start)))
-        ++start;
-    while (end > start && blank(name.at(end - 1)))
-        --end;
-    return name.mid(start, end - start);
+    return NewFolder::trimmedName(name);
 }
 
 QList<ShareEntry> shareEntries(const FileItemList &selection)

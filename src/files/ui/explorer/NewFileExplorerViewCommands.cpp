@@ -6,6 +6,7 @@
 #include "files/FileHandle.h"
 #include "files/FileOpener.h"
 #include "files/FileTask.h"
+#include "files/NewFolder.h"
 #include "files/ui/explorer/ExplorerRules.h"
 #include "files/ui/explorer/FileExplorerModel.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
@@ -223,13 +224,7 @@ void NewFileExplorerView::createFolderFromInput(const QString &text)
     folder->date = QDateTime::currentDateTime();
     const QUrl target = fullUrl(folder);
     Background::run(
-        this,
-        [target] {
-            if (target.isLocalFile())
-                return QDir().mkpath(target.toLocalFile());
-            WebDAVClient client;
-            return client.createDirectory(target);
-        },
+        this, [target] { return NewFolder::create(target); },
         [this, folder, target](std::optional<bool> created) {
             if (created.value_or(false))
                 updateInsertedStateForFileItem(folder);
