@@ -123,8 +123,8 @@ void FileSelectExplorerView::setItems(const FileItemList &items)
 void FileSelectExplorerView::newFolder()
 {
     AlertPresenter::current()->showTextInput(NewFolderAlertTag, localized("New folder"),
-        localized("Enter a name for this folder"), {}, false, {localized("Cancel"), localized("Save")}, this,
-        [this](int tag, int button, const QString &text) {
+        localized("Enter a name for this folder"), {}, localized("Folder name"), false,
+        {localized("Cancel"), localized("Save")}, this, [this](int tag, int button, const QString &text) {
             if (tag == NewFolderAlertTag && button == 1)
                 createFolderFromInput(text);
         });
