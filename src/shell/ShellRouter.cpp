@@ -49,7 +49,9 @@ ViewController *frontmost(ViewController *from)
 class ShellRouter::CoreForwarders : public DestinationChooser, public LoginPrompt
 {
 public:
-    explicit CoreForwarders(std::function<ViewController *()> top) : m_top(std::move(top)) { }
+    CoreForwarders(ShellRouter *router, std::function<ViewController *()> top)
+        : m_router(router), m_top(std::move(top))
+    { }
 
     void present(
         const FileTaskPtr &task, bool localOnly, const QString &title, const QString &prompt) override
@@ -61,13 +63,15 @@ public:
     {
         ScreenRouter::current()->showLoginPrompt(m_top(), request, std::move(answer));
     }
+    void withdraw(const Request &request) override { m_router->withdrawLoginPrompt(request); }
 
 private:
+    ShellRouter *m_router;
     std::function<ViewController *()> m_top;
 };
 
 ShellRouter::ShellRouter(std::function<ViewController *()> topViewController)
-    : m_forwarders(std::make_unique<CoreForwarders>(std::move(topViewController))),
+    : m_forwarders(std::make_unique<CoreForwarders>(this, std::move(topViewController))),
       m_context(std::make_unique<QObject>()),
       m_asRouter(this),
       m_asChooser(m_forwarders.get()),
@@ -249,5 +253,13 @@ void ShellRouter::showLoginPrompt(
         parent = frontmost(from)->window();
     auto *dialog = new LoginPromptDialog(request, std::move(answer), parent);
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    m_loginPrompts.removeIf([](const auto &entry) { return !entry.value(); });
+    m_loginPrompts.insert(request.id, dialog);
     dialog->open();
+}
+
+void ShellRouter::withdrawLoginPrompt(const LoginPrompt::Request &request)
+{
+    if (const QPointer<LoginPromptDialog> dialog = m_loginPrompts.take(request.id))
+        dialog->withdraw();
 }

@@ -3,10 +3,12 @@
 #include "files/DestinationChooser.h"
 #include "platform/ui/ScreenRouter.h"
 
+#include <QHash>
 #include <QPointer>
 #include <functional>
 #include <memory>
 
+class LoginPromptDialog;
 class QObject;
 
 // The one place where the screens are wired to each other. Each hand-over opens its screen as the
@@ -46,6 +48,9 @@ public:
     void showLoginPrompt(
         ViewController *from, const LoginPrompt::Request &request, LoginPrompt::Answer answer) override;
 
+    // Closes the login pop-up of `request` unanswered: its request stopped waiting.
+    void withdrawLoginPrompt(const LoginPrompt::Request &request);
+
     // The "not available yet" message for a hand-over whose screen does not exist yet.
     static void notAvailable(const QString &screen);
 
@@ -54,6 +59,7 @@ private:
     std::unique_ptr<CoreForwarders> m_forwarders;
     std::unique_ptr<QObject> m_context;
     QPointer<ViewController> m_chooser; // the presented chooser, while it is shown
+    QHash<quint64, QPointer<LoginPromptDialog>> m_loginPrompts; // open pop-ups by request id
     // Installed for the router's life; whatever was installed before comes back after it.
     ScreenRouter::Scoped m_asRouter;
     DestinationChooser::Scoped m_asChooser;

@@ -3,12 +3,17 @@
 #include "Shared/HTTP/CredentialCache.h"
 #include "Shared/HTTP/WebDAVClient.h"
 #include "shell/ui/login/LoginPromptDialog.h"
+#include "support/TestSupport.h"
+
+#include "Shared/HTTP/NetworkLimits.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 
 namespace {
 
@@ -74,8 +79,9 @@ TEST_F(LoginPromptApacheTest, ThePopUpAsksForThePasswordAndConnects)
     });
     EXPECT_TRUE(ok);
     EXPECT_EQ(m_shown, 1);
-    ASSERT_TRUE(CredentialCache::lookup(QStringLiteral("127.0.0.1")));
-    EXPECT_EQ(CredentialCache::lookup(QStringLiteral("127.0.0.1"))->password, QStringLiteral("s3cret"));
+    ASSERT_TRUE(CredentialCache::lookup(CredentialCache::hostKey(m_apache.baseUrl())));
+    EXPECT_EQ(CredentialCache::lookup(CredentialCache::hostKey(m_apache.baseUrl()))->password,
+        QStringLiteral("s3cret"));
     EXPECT_FALSE(shownPrompt());
 }
 
@@ -91,7 +97,22 @@ TEST_F(LoginPromptApacheTest, CancelOrClosingTheWindowEndsTheRequest)
         m_shown = 0;
         EXPECT_FALSE(listWith(answer));
         EXPECT_EQ(m_shown, 1);
-        EXPECT_FALSE(CredentialCache::lookup(QStringLiteral("127.0.0.1")));
+        EXPECT_FALSE(CredentialCache::lookup(CredentialCache::hostKey(m_apache.baseUrl())));
         EXPECT_FALSE(shownPrompt());
     }
+}
+
+TEST_F(LoginPromptApacheTest, APopUpLeftAloneEndsItsRequestWithinTheListingBound)
+{
+    ASSERT_TRUE(m_apache.start()) << m_apache.error().toStdString();
+    useReader(m_apache.baseUrl());
+    NetworkLimits::setListingTimeout(std::chrono::milliseconds(1500));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(listWith([](LoginPromptDialog *) {}));
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_EQ(m_shown, 1);
+    // The request stopped waiting: its pop-up closes unanswered.
+    EXPECT_TRUE(TestSupport::waitUntil([] { return !shownPrompt(); }));
+    EXPECT_FALSE(CredentialCache::lookup(CredentialCache::hostKey(m_apache.baseUrl())));
 }
