@@ -207,8 +207,9 @@ TEST_F(ChooserApacheTest, NewFolderAddsARowOnlyWhenTheFolderWasMade)
         Background::waitForIdle();
         QCoreApplication::processEvents();
         EXPECT_EQ(rowNames(&view), c.rows);
-        if (!c.made.isEmpty())
+        if (!c.made.isEmpty()) {
             EXPECT_TRUE(QFileInfo(c.made).isDir());
+        }
     }
 }
 
