@@ -145,3 +145,22 @@ void ScreenRouter::openFile(ViewController *from, const FileOpenPlan &plan, cons
         return;
     }
 }
+
+PopoverAnchor PopoverAnchor::atSideBarButton(const ViewController *from)
+{
+    const QList<BarButtonItem *> items = from ? from->rightBarButtonItems() : QList<BarButtonItem *>();
+    return atBarButton(items.isEmpty() ? nullptr : items.first());
+}
+
+void ScreenRouter::followSideBarAction(ViewController *from, int action)
+{
+    if (!from)
+        return;
+    if (action == 1) {
+        if (NavigationController *navigation = from->navigationController())
+            navigation->popToRootViewController(true);
+        return;
+    }
+    if (const std::optional<SideBarRoute> route = sideBarRouteForAction(action))
+        showSideBarRoute(from, *route, PopoverAnchor::atSideBarButton(from));
+}

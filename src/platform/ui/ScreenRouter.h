@@ -34,6 +34,8 @@ struct PopoverAnchor
     // The navigation bar's title of `from`, with the arrow that lets a popover of `size` fit within the
     // window (up, down, left, then right); empty when `from` has no bar title.
     static PopoverAnchor atTitle(ViewController *from, const QSize &size);
+    // The first right bar button of `from`, where its side-bar button sits.
+    static PopoverAnchor atSideBarButton(const ViewController *from);
 };
 
 // The arrow for a popover of `popover` size next to `anchor` within `bounds` (all in one coordinate
@@ -93,6 +95,10 @@ public:
     // Opens what a tap planned, with the plan's player and settings side effects. `infoAnchor` places
     // the file information for a file that has no viewer.
     void openFile(ViewController *from, const FileOpenPlan &plan, const PopoverAnchor &infoAnchor);
+    // What every screen does with a side-bar action code: 1 pops to the home screen, the codes of a
+    // route open it at the screen's side-bar button; -1 only closes the tablet's popover, which the
+    // side bar's own screen owns.
+    void followSideBarAction(ViewController *from, int action);
 };
 // Without an installed router every hand-over is logged and undone (no screen exists to show).
 template<>

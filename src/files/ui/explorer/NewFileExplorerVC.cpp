@@ -97,15 +97,9 @@ void NewFileExplorerVC::updateRightBarButtons()
     setRightBarButtonItems(items);
 }
 
-PopoverAnchor NewFileExplorerVC::sideBarAnchor() const
-{
-    const QList<BarButtonItem *> items = rightBarButtonItems();
-    return PopoverAnchor::atBarButton(items.isEmpty() ? nullptr : items.first());
-}
-
 void NewFileExplorerVC::showSideBar()
 {
-    ScreenRouter::current()->showSideBar(this, sideBarAnchor());
+    ScreenRouter::current()->showSideBar(this, PopoverAnchor::atSideBarButton(this));
 }
 
 void NewFileExplorerVC::activeMusicPlayer()
@@ -115,11 +109,5 @@ void NewFileExplorerVC::activeMusicPlayer()
 
 void NewFileExplorerVC::sideBarActionChanged(int action)
 {
-    if (action == 1) {
-        if (navigationController())
-            navigationController()->popToRootViewController(true);
-        return;
-    }
-    if (const std::optional<SideBarRoute> route = sideBarRouteForAction(action))
-        ScreenRouter::current()->showSideBarRoute(this, *route, sideBarAnchor());
+    ScreenRouter::current()->followSideBarAction(this, action);
 }

@@ -33,7 +33,6 @@ protected:
 private:
     void updateRightBarButtons();
     // The side-bar button: where the side bar and the photo import hang.
-    PopoverAnchor sideBarAnchor() const;
 
     NewFileExplorerView *m_fileExplorerView = nullptr;
 };

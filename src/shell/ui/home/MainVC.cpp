@@ -177,15 +177,9 @@ void MainVC::alertDismissed(int tag, int buttonIndex)
     ScreenRouter::current()->showFirmwareUpgrade(this);
 }
 
-PopoverAnchor MainVC::sideBarAnchor() const
-{
-    const QList<BarButtonItem *> items = rightBarButtonItems();
-    return PopoverAnchor::atBarButton(items.isEmpty() ? nullptr : items.first());
-}
-
 void MainVC::showSideBar()
 {
-    ScreenRouter::current()->showSideBar(this, sideBarAnchor());
+    ScreenRouter::current()->showSideBar(this, PopoverAnchor::atSideBarButton(this));
 }
 
 void MainVC::activeMusicPlayer()
@@ -195,14 +189,7 @@ void MainVC::activeMusicPlayer()
 
 void MainVC::sideBarActionChanged(int action)
 {
-    if (action == 1) {
-        if (NavigationController *navigation = navigationController())
-            navigation->popToRootViewController(true);
-        return;
-    }
-    // -1 only closes the tablet's popover, which the side bar's own screen owns.
-    if (const std::optional<SideBarRoute> route = sideBarRouteForAction(action))
-        ScreenRouter::current()->showSideBarRoute(this, *route, sideBarAnchor());
+    ScreenRouter::current()->followSideBarAction(this, action);
 }
 
 void MainVC::zkwReboot()

@@ -60,7 +60,6 @@ protected:
 private:
     void updateRightBarButtons();
     // The side-bar button: where the side bar and the photo import hang.
-    PopoverAnchor sideBarAnchor() const;
     void showFirmwareOffer();
 
     MainView *m_mainView = nullptr;
