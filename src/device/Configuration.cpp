@@ -93,11 +93,11 @@ bool WiFiInterface::acceptsSender(quint32 sender) const
 
 Configuration *Configuration::defaultConfiguration()
 {
-    static const AppServices::Spec<Configuration> spec {
+    static const AppServices::Recipe<Configuration> recipe {
         .create = [] { return std::make_unique<Configuration>(); },
         .stop = [](Configuration &configuration) { configuration.shutdown(); },
     };
-    return AppServices::obtain(AppServices::ReaderConfiguration, spec);
+    return AppServices::obtain(AppServices::ReaderConfiguration, recipe);
 }
 
 Configuration::Configuration() = default;

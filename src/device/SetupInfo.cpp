@@ -6,8 +6,9 @@
 
 SetupInfo *SetupInfo::instance()
 {
-    static const AppServices::Spec<SetupInfo> spec {[] { return std::unique_ptr<SetupInfo>(new SetupInfo); }};
-    return AppServices::obtain(AppServices::SetupAnswers, spec);
+    static const AppServices::Recipe<SetupInfo> recipe {
+        [] { return std::unique_ptr<SetupInfo>(new SetupInfo); }};
+    return AppServices::obtain(AppServices::SetupAnswers, recipe);
 }
 
 QString SetupInfo::read(const QString &field) const

@@ -91,7 +91,7 @@ FileHandle::~FileHandle()
 
 FileHandle *FileHandle::instance()
 {
-    static const AppServices::Spec<FileHandle> spec {
+    static const AppServices::Recipe<FileHandle> recipe {
         .create = [] { return std::unique_ptr<FileHandle>(new FileHandle); },
         .stop =
             [](FileHandle &handle) {
@@ -101,7 +101,7 @@ FileHandle *FileHandle::instance()
                     handle.m_leftoverThread.join();
             },
     };
-    return AppServices::obtain(AppServices::Transfers, spec);
+    return AppServices::obtain(AppServices::Transfers, recipe);
 }
 
 void FileHandle::removeLeftovers(const QString &documents)

@@ -10,7 +10,7 @@ namespace {
 
 struct Entry
 {
-    const void *spec = nullptr;
+    const void *recipe = nullptr;
     const void *table = nullptr;
 };
 
@@ -20,15 +20,15 @@ Entry g_entries[AppServices::SlotCount];
 
 } // namespace
 
-void *AppServices::create(Slot slot, const void *spec, const Table *table)
+void *AppServices::create(Slot slot, const void *recipe, const Table *table)
 {
     std::lock_guard lock(g_mutex);
     if (void *existing = s_objects[slot].load(std::memory_order_acquire))
         return existing;
-    void *object = table->make(spec);
-    g_entries[slot] = Entry {spec, table};
+    void *object = table->make(recipe);
+    g_entries[slot] = Entry {recipe, table};
     s_objects[slot].store(object, std::memory_order_release);
-    table->published(spec, object);
+    table->published(recipe, object);
     return object;
 }
 
@@ -48,7 +48,7 @@ void AppServices::tearDown(bool writeArchives)
                 object = s_objects[slot].load(std::memory_order_acquire);
             }
             if (object)
-                (static_cast<const Table *>(entry.table)->*step)(entry.spec, object);
+                (static_cast<const Table *>(entry.table)->*step)(entry.recipe, object);
         }
     };
     each(&Table::stop);
@@ -72,7 +72,7 @@ void AppServices::destroy(Slot slot, bool stopFirst)
         return;
     const auto *table = static_cast<const Table *>(entry.table);
     if (stopFirst)
-        table->stop(entry.spec, object);
+        table->stop(entry.recipe, object);
     {
         std::lock_guard lock(g_mutex);
         s_objects[slot].store(nullptr, std::memory_order_release);

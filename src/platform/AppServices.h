@@ -27,7 +27,7 @@ public:
 
     // How a slot's object is made and ended. Only `create` is needed.
     template<class T>
-    struct Spec
+    struct Recipe
     {
         std::unique_ptr<T> (*create)() = nullptr;
         // Runs once the object is reachable through its slot (a load that calls back into it).
@@ -38,14 +38,14 @@ public:
         void (*save)(T &) = nullptr;
     };
 
-    // The slot's object, created from `spec` when there is none. `spec` must outlive the process
+    // The slot's object, created from `recipe` when there is none. `recipe` must outlive the process
     // (a static constant of the accessor).
     template<class T>
-    static T *obtain(Slot slot, const Spec<T> &spec)
+    static T *obtain(Slot slot, const Recipe<T> &recipe)
     {
         if (void *existing = s_objects[slot].load(std::memory_order_acquire))
             return static_cast<T *>(existing);
-        return static_cast<T *>(create(slot, &spec, &Thunks<T>::table));
+        return static_cast<T *>(create(slot, &recipe, &Thunks<T>::table));
     }
     // The slot's object, or nullptr.
     template<class T>
@@ -65,38 +65,38 @@ public:
 private:
     struct Table
     {
-        void *(*make)(const void *spec);
-        void (*published)(const void *spec, void *object);
-        void (*stop)(const void *spec, void *object);
-        void (*save)(const void *spec, void *object);
+        void *(*make)(const void *recipe);
+        void (*published)(const void *recipe, void *object);
+        void (*stop)(const void *recipe, void *object);
+        void (*save)(const void *recipe, void *object);
         void (*destroy)(void *object);
     };
     template<class T>
     struct Thunks
     {
-        static const Spec<T> &of(const void *spec) { return *static_cast<const Spec<T> *>(spec); }
+        static const Recipe<T> &of(const void *recipe) { return *static_cast<const Recipe<T> *>(recipe); }
         static T &as(void *object) { return *static_cast<T *>(object); }
-        static void *make(const void *spec) { return of(spec).create().release(); }
-        static void published(const void *spec, void *object)
+        static void *make(const void *recipe) { return of(recipe).create().release(); }
+        static void published(const void *recipe, void *object)
         {
-            if (of(spec).published)
-                of(spec).published(as(object));
+            if (of(recipe).published)
+                of(recipe).published(as(object));
         }
-        static void stop(const void *spec, void *object)
+        static void stop(const void *recipe, void *object)
         {
-            if (of(spec).stop)
-                of(spec).stop(as(object));
+            if (of(recipe).stop)
+                of(recipe).stop(as(object));
         }
-        static void save(const void *spec, void *object)
+        static void save(const void *recipe, void *object)
         {
-            if (of(spec).save)
-                of(spec).save(as(object));
+            if (of(recipe).save)
+                of(recipe).save(as(object));
         }
         static void destroy(void *object) { delete static_cast<T *>(object); }
         static constexpr Table table {make, published, stop, save, destroy};
     };
 
-    static void *create(Slot slot, const void *spec, const Table *table);
+    static void *create(Slot slot, const void *recipe, const Table *table);
     static void tearDown(bool writeArchives);
     static void destroy(Slot slot, bool stopFirst);
 

@@ -8,13 +8,13 @@
 
 NotificationCenter *NotificationCenter::defaultCenter()
 {
-    static const AppServices::Spec<NotificationCenter> spec {[] {
+    static const AppServices::Recipe<NotificationCenter> recipe {[] {
         auto center = std::make_unique<NotificationCenter>();
         if (auto *app = QCoreApplication::instance(); app && center->thread() != app->thread())
             center->moveToThread(app->thread());
         return center;
     }};
-    return AppServices::obtain(AppServices::Notifications, spec);
+    return AppServices::obtain(AppServices::Notifications, recipe);
 }
 
 void NotificationCenter::addObserver(const QObject *owner, const QString &name, NotificationHandler handler)

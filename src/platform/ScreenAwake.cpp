@@ -15,8 +15,8 @@ constexpr int callTimeoutMs = 2000;
 
 ScreenAwake &ScreenAwake::shared()
 {
-    static const AppServices::Spec<ScreenAwake> spec {[] { return std::make_unique<ScreenAwake>(); }};
-    return *AppServices::obtain(AppServices::ScreenAwake, spec);
+    static const AppServices::Recipe<ScreenAwake> recipe {[] { return std::make_unique<ScreenAwake>(); }};
+    return *AppServices::obtain(AppServices::ScreenAwake, recipe);
 }
 
 ScreenAwake::ScreenAwake(const QString &service, const QString &path) : m_service(service), m_path(path) { }

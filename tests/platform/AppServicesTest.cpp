@@ -27,9 +27,9 @@ struct Probe
 };
 
 template<int N>
-const AppServices::Spec<Probe<N>> &probeSpec()
+const AppServices::Recipe<Probe<N>> &probeSpec()
 {
-    static const AppServices::Spec<Probe<N>> spec {
+    static const AppServices::Recipe<Probe<N>> recipe {
         .create =
             [] {
                 note(QStringLiteral("create %1").arg(N));
@@ -38,7 +38,7 @@ const AppServices::Spec<Probe<N>> &probeSpec()
         .stop = [](Probe<N> &) { note(QStringLiteral("stop %1").arg(N)); },
         .save = [](Probe<N> &) { note(QStringLiteral("save %1").arg(N)); },
     };
-    return spec;
+    return recipe;
 }
 
 template<int N>
@@ -149,9 +149,9 @@ struct Inner
 
 TEST_F(AppServicesTest, AnObjectMayReachForAnotherWhileItIsBuilt)
 {
-    static const AppServices::Spec<Inner> inner {[] { return std::make_unique<Inner>(); }};
+    static const AppServices::Recipe<Inner> inner {[] { return std::make_unique<Inner>(); }};
     static Outer *publishedAs = nullptr;
-    static const AppServices::Spec<Outer> outer {
+    static const AppServices::Recipe<Outer> outer {
         .create =
             [] {
                 // The object it builds on is created on the way, under the same lock.

@@ -70,14 +70,14 @@ bool writePng(const QImage &image, const QString &path)
 
 AudioPlayer *AudioPlayer::sharedPlayer()
 {
-    static const AppServices::Spec<AudioPlayer> spec {[] {
+    static const AppServices::Recipe<AudioPlayer> recipe {[] {
         PlayerBackendFactory backend =
             s_backendFactory ? s_backendFactory : PlayerBackendFactory(createMediaPlayerBackend);
         std::shared_ptr<AudioPlayerLibrary> library =
             s_library ? s_library : std::make_shared<MediaCenterLibrary>();
         return std::unique_ptr<AudioPlayer>(new AudioPlayer(std::move(backend), std::move(library)));
     }};
-    return AppServices::obtain(AppServices::Player, spec);
+    return AppServices::obtain(AppServices::Player, recipe);
 }
 
 void AudioPlayer::setFactoriesForTesting(

@@ -67,7 +67,7 @@ public:
     }
 };
 
-const AppServices::Spec<MediaCenter> MediaCenter::serviceSpec {
+const AppServices::Recipe<MediaCenter> MediaCenter::serviceRecipe {
     .create = [] { return std::unique_ptr<MediaCenter>(new MediaCenter()); },
     .stop = [](MediaCenter &center) { center.stopWorkers(); },
     .save = [](MediaCenter &center) { center.saveAllMetadata(); },
@@ -75,7 +75,7 @@ const AppServices::Spec<MediaCenter> MediaCenter::serviceSpec {
 
 MediaCenter *MediaCenter::defaultCenter()
 {
-    return AppServices::obtain(AppServices::MediaLibrary, serviceSpec);
+    return AppServices::obtain(AppServices::MediaLibrary, serviceRecipe);
 }
 
 void MediaCenter::resetForTesting()

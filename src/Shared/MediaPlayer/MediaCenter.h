@@ -94,7 +94,7 @@ public:
     QHash<QString, MediaServerMap> mediaItemPool() const;
 
 private:
-    static const AppServices::Spec<MediaCenter> serviceSpec;
+    static const AppServices::Recipe<MediaCenter> serviceRecipe;
     MediaCenter();
     void loadArchives();
     void rebuildIndexLocked(const QString &key);

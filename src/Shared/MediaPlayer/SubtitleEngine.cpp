@@ -139,11 +139,11 @@ std::optional<QByteArray> fetch(const QUrl &url, const std::function<bool()> &ca
 
 SubtitleEngine *SubtitleEngine::engine()
 {
-    static const AppServices::Spec<SubtitleEngine> spec {
+    static const AppServices::Recipe<SubtitleEngine> recipe {
         .create = [] { return std::make_unique<SubtitleEngine>(); },
         .stop = [](SubtitleEngine &engine) { engine.stop(); },
     };
-    return AppServices::obtain(AppServices::Subtitles, spec);
+    return AppServices::obtain(AppServices::Subtitles, recipe);
 }
 
 SubtitleEngine::SubtitleEngine()

@@ -13,10 +13,10 @@ ActionSheetBuilder *ActionSheetBuilder::builder()
 {
     // The shared builder belongs to the process objects; a builder made by hand (tests) stands in
     // for it while it lives.
-    static const AppServices::Spec<ActionSheetBuilder> spec {
+    static const AppServices::Recipe<ActionSheetBuilder> recipe {
         [] { return std::make_unique<ActionSheetBuilder>(); }};
     if (!s_builder)
-        AppServices::obtain(AppServices::ActionSheets, spec);
+        AppServices::obtain(AppServices::ActionSheets, recipe);
     return s_builder;
 }
 

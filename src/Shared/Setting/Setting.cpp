@@ -155,7 +155,7 @@ void storeNetworkPasswords(const QMap<QString, QString> &networks)
 
 Setting *Setting::sharedInstance()
 {
-    static const AppServices::Spec<Setting> spec {
+    static const AppServices::Recipe<Setting> recipe {
         .create = [] { return std::unique_ptr<Setting>(new Setting()); },
         // Loaded once reachable, so that the load rules' clearCache can save.
         .published =
@@ -165,7 +165,7 @@ Setting *Setting::sharedInstance()
                     setting.loadFromArchive(*archive);
             },
     };
-    return AppServices::obtain(AppServices::Settings, spec);
+    return AppServices::obtain(AppServices::Settings, recipe);
 }
 
 Setting *Setting::existingInstance()
