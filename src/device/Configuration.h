@@ -119,6 +119,9 @@ public:
     bool removeSSID(const QString &name);
     bool setMobile3GDongle(const QString &apn, const QString &pin, const QString &dialNumber,
         const QString &username, const QString &password);
+    // The command text setMobile3GDongle sends; none when a value cannot be carried.
+    static std::optional<QString> mobile3GCommand(const QString &apn, const QString &pin,
+        const QString &dialNumber, const QString &username, const QString &password);
     // Serialised: two syncs never overlap.
     bool doSyncOnServer(const QString &ip);
 

@@ -236,14 +236,30 @@ bool Configuration::removeSSID(const QString &name)
         QStringLiteral("remove"), {{QStringLiteral("multiple_ssid"), name}}, QStringLiteral("multiple_ssid"));
 }
 
+namespace {
+
+QList<Field> mobile3GFields(const QString &apn, const QString &pin, const QString &dialNumber,
+    const QString &username, const QString &password)
+{
+    return {{QStringLiteral("3g_user"), username}, {QStringLiteral("3g_pass"), password},
+        {QStringLiteral("3g_apn"), apn}, {QStringLiteral("3g_pin"), pin},
+        {QStringLiteral("3g_dial"), dialNumber}};
+}
+
+} // namespace
+
+std::optional<QString> Configuration::mobile3GCommand(const QString &apn, const QString &pin,
+    const QString &dialNumber, const QString &username, const QString &password)
+{
+    return ReplyParser::buildCommand(
+        QStringLiteral("set"), mobile3GFields(apn, pin, dialNumber, username, password));
+}
+
 bool Configuration::setMobile3GDongle(const QString &apn, const QString &pin, const QString &dialNumber,
     const QString &username, const QString &password)
 {
-    return setCommand(QStringLiteral("set"),
-        {{QStringLiteral("3g_user"), username}, {QStringLiteral("3g_pass"), password},
-            {QStringLiteral("3g_apn"), apn}, {QStringLiteral("3g_pin"), pin},
-            {QStringLiteral("3g_dial"), dialNumber}},
-        k3GKeys);
+    return setCommand(
+        QStringLiteral("set"), mobile3GFields(apn, pin, dialNumber, username, password), k3GKeys);
 }
 
 bool Configuration::doSyncOnServer(const QString &ip)
