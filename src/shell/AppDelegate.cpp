@@ -1,11 +1,14 @@
 #include "shell/AppDelegate.h"
 
 #include "Shared/MediaPlayer/AudioPlayer.h"
+#include "Shared/SNS/SNSClient.h"
 #include "Shared/Setting/Setting.h"
 #include "Shared/Setting/Utilities.h"
 #include "device/Configuration.h"
 #include "files/FileHandle.h"
+#include "files/HandOff.h"
 #include "files/ui/share/DesktopShares.h"
+#include "files/ui/share/ProgressAlertDialog.h"
 #include "platform/Localization.h"
 #include "platform/ui/ActionSheetMenuPresenter.h"
 #include "platform/ui/GuiAlertPresenter.h"
@@ -80,6 +83,19 @@ AppDelegate::~AppDelegate()
             VLCService::setCurrent(nullptr);
         m_shares.reset();
     }
+    if (m_handOff) {
+        if (OpenInService::current() == m_handOff.get())
+            OpenInService::setCurrent(nullptr);
+        if (MailService::current() == m_handOff.get())
+            MailService::setCurrent(nullptr);
+        if (SocialShare::current() == m_handOff.get())
+            SocialShare::setCurrent(nullptr);
+        m_handOff.reset();
+    }
+    if (m_progressAlert && ProgressAlert::current() == m_progressAlert.get())
+        ProgressAlert::setCurrent(nullptr);
+    m_progressAlert.reset();
+    SNSClient::defaultClient()->setPresenters({});
     if (m_alerts && AlertPresenter::current() == m_alerts.get())
         AlertPresenter::setCurrent(nullptr);
     m_musicRemote.reset();
@@ -116,6 +132,14 @@ void AppDelegate::finishLaunching(NavigationController *navigation)
     m_shares = std::make_unique<DesktopShares>();
     CopyURLService::setCurrent(m_shares.get());
     VLCService::setCurrent(m_shares.get());
+    m_progressAlert = std::make_unique<ProgressAlertDialog>(m_window.get());
+    ProgressAlert::setCurrent(m_progressAlert.get());
+    m_handOff = std::make_unique<HandOff>();
+    OpenInService::setCurrent(m_handOff.get());
+    MailService::setCurrent(m_handOff.get());
+    SocialShare::setCurrent(m_handOff.get());
+    SNSClient::defaultClient()->setPresenters({[this]() -> QObject * { return m_topViewController.data(); },
+        [this]() -> QObject * { return m_window.get(); }});
     // Writes to a reader end with its storage sync command.
     FileHandle::instance()->setServerSync(
         [](const QString &host) { Configuration::defaultConfiguration()->doSyncOnServer(host); });

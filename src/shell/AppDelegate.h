@@ -12,6 +12,8 @@
 class GuiAlertPresenter;
 class ShellRouter;
 class DesktopShares;
+class HandOff;
+class ProgressAlertDialog;
 class MusicRemoteControl;
 class NavigationController;
 class TouchWindow;
@@ -82,6 +84,8 @@ private:
     std::unique_ptr<GuiAlertPresenter> m_alerts;
     std::unique_ptr<ShellRouter> m_router;
     std::unique_ptr<DesktopShares> m_shares;
+    std::unique_ptr<ProgressAlertDialog> m_progressAlert;
+    std::unique_ptr<HandOff> m_handOff;
     std::unique_ptr<MusicRemoteControl> m_musicRemote;
     QPointer<ViewController> m_topViewController;
     bool m_terminated = false;
