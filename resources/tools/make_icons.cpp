@@ -269,6 +269,28 @@ void trashGlyph(QPainter &p)
     p.drawLine(QPointF(14, 10), QPointF(14, 17));
 }
 
+void playGlyph(QPainter &p)
+{
+    p.drawPolygon(QPolygonF({QPointF(7, 4), QPointF(19, 12), QPointF(7, 20)}));
+}
+
+// The grey picture a photo's page shows while its image is not there yet.
+QImage photoPlaceholder()
+{
+    const int side = 100;
+    QImage img = canvas(side, side);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    p.setPen(QPen(QColor(0x9a, 0x9a, 0x9a), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(8, 16, 84, 68), 6, 6);
+    p.setBrush(QColor(0x9a, 0x9a, 0x9a));
+    p.translate(0, 4);
+    photoGlyph(p);
+    return img;
+}
+
 void moreGlyph(QPainter &p)
 {
     p.setPen(Qt::NoPen);
@@ -433,9 +455,9 @@ int main(int argc, char **argv)
         {"tool_new_folder", newFolderGlyph}, {"tool_list", listGlyph}, {"tool_grid", gridGlyph},
         {"tool_sort", sortGlyph}, {"tool_refresh", refreshGlyph}, {"tool_cancel", cancelGlyph},
         {"tool_share", shareGlyph}, {"tool_copy", copyGlyph}, {"tool_trash", trashGlyph},
-        {"tool_more", moreGlyph}, {"tab_settings", settingsGlyph}, {"tab_home", homeGlyph},
-        {"tab_photo", tabPhotoGlyph}, {"tab_movie", tabMovieGlyph}, {"tab_music", tabMusicGlyph},
-        {"tab_cameraroll", cameraRollGlyph}};
+        {"tool_play", playGlyph}, {"tool_more", moreGlyph}, {"tab_settings", settingsGlyph},
+        {"tab_home", homeGlyph}, {"tab_photo", tabPhotoGlyph}, {"tab_movie", tabMovieGlyph},
+        {"tab_music", tabMusicGlyph}, {"tab_cameraroll", cameraRollGlyph}};
     for (const auto &[name, glyph] : tools)
         save(barGlyph(glyph), dir, QString::fromLatin1(name));
 
@@ -445,5 +467,6 @@ int main(int argc, char **argv)
     save(storage(true, false), dir, QStringLiteral("storage_sd_none"));
     save(wifi(), dir, QStringLiteral("setup_wifi"));
     save(warning(), dir, QStringLiteral("warning"));
+    save(photoPlaceholder(), dir, QStringLiteral("Placeholder_V7_Photo"));
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "Shared/Setting/Utilities.h"
 #include "files/ui/chooser/FileSelectHomeVC.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
+#include "media/ui/photoviewer/Phone_PhotoVC.h"
 #include "platform/Alerts.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
@@ -103,9 +104,14 @@ void ShellRouter::showIncomingFile(ViewController *from, const QUrl &fileUrl)
     });
 }
 
-void ShellRouter::showPhotoViewer(ViewController *, const QList<QUrl> &, int)
+void ShellRouter::showPhotoViewer(ViewController *from, const QList<QUrl> &urls, int index)
 {
-    notAvailable(localized("Photos"));
+    NavigationController *navigation = from ? from->navigationController() : nullptr;
+    if (!navigation || urls.isEmpty())
+        return;
+    auto *viewer = new Phone_PhotoVC;
+    navigation->pushViewController(viewer, true);
+    viewer->load(urls, index);
 }
 
 void ShellRouter::showVideoPlayer(

@@ -4,6 +4,8 @@
 #include "files/FileOpener.h"
 #include "files/ui/chooser/FileSelectHomeVC.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
+#include "media/ui/photoviewer/Phone_PhotoVC.h"
+#include "media/ui/photoviewer/Phone_PhotoView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
 #include "platform/RecordingAlertPresenter.h"
@@ -54,7 +56,6 @@ TEST_F(ShellRouterTest, EveryScreenNotBuiltYetSaysSo)
     ViewController *from = m_root;
     const QUrl url(QStringLiteral("webdav://198.18.0.1/a.jpg"));
     const std::function<void()> handOvers[] = {
-        [&] { router->showPhotoViewer(from, {url}, 0); },
         [&] { router->showMusicPlayer(from); },
         [&] { router->showDocument(from, url, QStringLiteral("a")); },
         [&] { router->showFileInfo(from, {}, url, {}); },
@@ -77,6 +78,27 @@ TEST_F(ShellRouterTest, EveryScreenNotBuiltYetSaysSo)
         EXPECT_FALSE(m_alerts.last().title.isEmpty());
     }
     EXPECT_EQ(m_navigation->viewControllers().size(), 1) << "nothing was pushed";
+}
+
+TEST_F(ShellRouterTest, ThePhotoViewerIsPushedAndShowsTheTappedPhoto)
+{
+    const QList<QUrl> photos {QUrl(QStringLiteral("file:///p/a.jpg")),
+        QUrl(QStringLiteral("file:///p/b.jpg")), QUrl(QStringLiteral("file:///p/c.jpg"))};
+    m_navigation->resize(320, 480);
+    m_navigation->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_navigation.get()));
+    m_navigation->beginAppearanceTransition(true, false);
+    m_navigation->endAppearanceTransition();
+    m_router->showPhotoViewer(m_root, photos, 2);
+    auto *viewer = qobject_cast<Phone_PhotoVC *>(m_navigation->topViewController());
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(waitUntil([viewer] { return viewer->photoView()->items().size() == 3; }));
+    EXPECT_EQ(viewer->photoView()->photoView()->selectedIndex(), 2);
+    EXPECT_EQ(viewer->title(), QStringLiteral("c(3 of 3)"));
+    EXPECT_EQ(m_alerts.count(), 0);
+
+    m_router->showPhotoViewer(m_root, {}, 0);
+    EXPECT_EQ(m_navigation->topViewController(), viewer) << "no photos, no viewer";
 }
 
 TEST_F(ShellRouterTest, AVideoWithoutAPlayerEndsItsSessionAtOnce)
