@@ -328,8 +328,14 @@ void AudioPlayer::prevSong(bool user)
 
 void AudioPlayer::seek(double seconds)
 {
-    if (m_player && m_canPlay)
-        m_player->seek(std::round(seconds));
+    if (!m_player || !m_canPlay)
+        return;
+    const double target = std::round(seconds);
+    m_player->seek(target);
+    // The lock screen counts on from where the song now is.
+    if (m_nowPlayingInfo.valid)
+        m_nowPlayingInfo.elapsedPlaybackTime = target;
+    emit seeked(target);
 }
 
 double AudioPlayer::currentTime() const
@@ -385,6 +391,9 @@ void AudioPlayer::updateProgress()
                 const double duration = m_player->duration();
                 m_metadata->update([duration](MediaMetadataFields &fields) { fields.duration = duration; });
                 m_library->saveMetadata(m_contentURL, true);
+                // The lock screen shows the new length too.
+                if (m_nowPlayingInfoUpdated)
+                    setNowPlayingInfo();
             }
             if (!m_nowPlayingInfoUpdated) {
                 setNowPlayingInfo();

@@ -107,6 +107,8 @@ signals:
     // Qt-side twins of the notifications, for the session-bus service.
     void playbackStateChanged();
     void nowPlayingInfoChanged();
+    // A seek was sent to the platform player, to `seconds`.
+    void seeked(double seconds);
 
 private:
     AudioPlayer(PlayerBackendFactory backend, std::shared_ptr<AudioPlayerLibrary> library);

@@ -20,8 +20,15 @@ MprisService::MprisService(AudioPlayer *player, QObject *parent)
     connect(m_player, &AudioPlayer::playbackStateChanged, this, [this] {
         announce({QStringLiteral("PlaybackStatus"), QStringLiteral("LoopStatus"), QStringLiteral("Shuffle")});
     });
-    connect(m_player, &AudioPlayer::nowPlayingInfoChanged, this,
-        [this] { announce({QStringLiteral("Metadata")}); });
+    connect(m_player, &AudioPlayer::nowPlayingInfoChanged, this, [this] {
+        announce({QStringLiteral("Metadata"), QStringLiteral("CanSeek")});
+    });
+    connect(m_player, &AudioPlayer::seeked, this, [this](double seconds) {
+        const auto position = qlonglong(seconds * 1e6);
+        emit seeked(position);
+        if (MprisPlayerAdaptor *adaptor = findChild<MprisPlayerAdaptor *>())
+            emit adaptor->Seeked(position);
+    });
 }
 
 MprisService::~MprisService()
@@ -55,16 +62,59 @@ void MprisService::unregisterService()
     m_registered = false;
 }
 
+bool MprisService::remoteControlAllowed() const
+{
+    const Setting *setting = Setting::existingInstance();
+    if (setting && setting->playingVideo.load())
+        return false;
+    return m_player->songCount() > 0;
+}
+
 bool MprisService::deliverRemoteControlEvent(int subtype)
 {
     if (m_handler)
         return m_handler(subtype);
-    const Setting *setting = Setting::existingInstance();
-    if (setting && setting->playingVideo.load())
-        return false;
-    if (m_player->songCount() <= 0)
+    if (!remoteControlAllowed())
         return false;
     return applyRemoteControlEvent(m_player, subtype);
+}
+
+bool MprisService::canSeek() const
+{
+    return m_player->canPlay() && m_player->nowPlayingInfo().valid;
+}
+
+QString MprisService::currentTrackId() const
+{
+    if (!m_player->nowPlayingInfo().valid)
+        return noTrack;
+    return QStringLiteral("/org/zembrik/Wireless/Track/%1").arg(qMax(0, m_player->playingIndex()));
+}
+
+bool MprisService::seekBy(qlonglong offsetUs)
+{
+    if (!remoteControlAllowed() || !canSeek())
+        return false;
+    const double length = m_player->nowPlayingInfo().playbackDuration;
+    const double target = m_player->currentTime() + double(offsetUs) / 1e6;
+    if (length > 0 && target > length) {
+        m_player->nextSong(true);
+        return true;
+    }
+    m_player->seek(qMax(0.0, target));
+    return true;
+}
+
+bool MprisService::setPosition(const QString &trackId, qlonglong positionUs)
+{
+    if (!remoteControlAllowed() || !canSeek() || trackId != currentTrackId() || positionUs < 0)
+        return false;
+    const double length = m_player->nowPlayingInfo().playbackDuration;
+    const double target = double(positionUs) / 1e6;
+    if (length > 0 && target > length)
+        return false;
+    m_player->seek(target);
+    return true;
 }
 
 bool MprisService::applyRemoteControlEvent(AudioPlayer *player, int subtype)
@@ -120,9 +170,7 @@ QVariantMap MprisService::metadata() const
         map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(noTrack)));
         return map;
     }
-    map.insert(QStringLiteral("mpris:trackid"),
-        QVariant::fromValue(QDBusObjectPath(
-            QStringLiteral("/org/zembrik/Wireless/Track/%1").arg(qMax(0, m_player->playingIndex())))));
+    map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(currentTrackId())));
     if (!info.title.isEmpty())
         map.insert(QStringLiteral("xesam:title"), info.title);
     if (!info.artist.isEmpty())

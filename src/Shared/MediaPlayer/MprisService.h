@@ -47,13 +47,26 @@ public:
     // The mapping itself, for a player that passed the checks.
     static bool applyRemoteControlEvent(AudioPlayer *player, int subtype);
 
+    // Remote seeking, under the same rules as the other remote controls and only while a song is
+    // loaded: a relative move in microseconds (before the start: the start; past the end: the next
+    // song), and an absolute one that counts only for the current track and within its length.
+    bool seekBy(qlonglong offsetUs);
+    bool setPosition(const QString &trackId, qlonglong positionUs);
+    bool canSeek() const;
+    QString currentTrackId() const;
+
     AudioPlayer *player() const { return m_player; }
     QString playbackStatus() const;
     QString loopStatus() const;
     QVariantMap metadata() const;
 
+signals:
+    // The position after a seek, in microseconds (the adaptor's "Seeked").
+    void seeked(qlonglong positionUs);
+
 private:
     void announce(const QStringList &names);
+    bool remoteControlAllowed() const;
 
     AudioPlayer *m_player;
     RemoteControlHandler m_handler;
@@ -120,7 +133,7 @@ public:
     QVariantMap metadata() const { return m_service->metadata(); }
     double volume() const { return 1.0; }
     qlonglong position() const;
-    bool canSeek() const { return false; }
+    bool canSeek() const { return m_service->canSeek(); }
     bool canControl() const { return true; }
 
 public slots:
@@ -130,12 +143,10 @@ public slots:
     void Stop() { m_service->deliverRemoteControlEvent(MprisService::RemoteStop); }
     void Next() { m_service->deliverRemoteControlEvent(MprisService::RemoteNextTrack); }
     void Previous() { m_service->deliverRemoteControlEvent(MprisService::RemotePreviousTrack); }
-    // Remote seeking does nothing, as with the other remote controls.
-    void Seek(qlonglong offset) { Q_UNUSED(offset); }
+    void Seek(qlonglong offset) { m_service->seekBy(offset); }
     void SetPosition(const QDBusObjectPath &track, qlonglong position)
     {
-        Q_UNUSED(track);
-        Q_UNUSED(position);
+        m_service->setPosition(track.path(), position);
     }
     void OpenUri(const QString &uri) { Q_UNUSED(uri); }
 

@@ -5,6 +5,8 @@
 #include <QDBusConnection>
 #include <QProcess>
 #include <QStandardPaths>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -50,12 +52,17 @@ public:
         m_connection.connect(service, MprisService::objectPath,
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
             SLOT(changed(QString, QVariantMap, QStringList)));
+        m_connection.connect(service, MprisService::objectPath,
+            QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Seeked"), this,
+            SLOT(wasSeeked(qlonglong)));
     }
     ~PropertiesWatcher() override { QDBusConnection::disconnectFromBus(m_connection.name()); }
 
     QList<QVariantMap> changes;
+    QList<qlonglong> seeks;
 
 public slots:
+    void wasSeeked(qlonglong position) { seeks.append(position); }
     void changed(const QString &interface, const QVariantMap &properties, const QStringList &)
     {
         if (interface == QLatin1String("org.mpris.MediaPlayer2.Player"))
@@ -187,16 +194,92 @@ TEST_F(MprisTest, CallsGoThroughTheRemoteControlHandler)
         subtypes.append(subtype);
         return true;
     });
-    for (const char *method : {"Play", "Pause", "Stop", "PlayPause", "Next", "Previous", "Seek"}) {
-        if (QLatin1String(method) == QLatin1String("Seek"))
-            dbusSend(service,
-                {QStringLiteral("org.mpris.MediaPlayer2.Player.Seek"), QStringLiteral("int64:5000000")});
-        else
-            playerCall(service, method);
-    }
+    for (const char *method : {"Play", "Pause", "Stop", "PlayPause", "Next", "Previous"})
+        playerCall(service, method);
     EXPECT_EQ(subtypes, QList<int>({100, 101, 102, 103, 104, 105}));
     EXPECT_EQ(player->playingIndex(), 0) << "the handler decides, not the service";
     EXPECT_TRUE(backend->seeks.isEmpty());
+}
+
+namespace {
+
+QString seekCall(const QString &service, qlonglong offsetUs)
+{
+    return dbusSend(service,
+        {QStringLiteral("org.mpris.MediaPlayer2.Player.Seek"), QStringLiteral("int64:%1").arg(offsetUs)});
+}
+
+QString setPositionCall(const QString &service, const QString &track, qlonglong positionUs)
+{
+    return dbusSend(service,
+        {QStringLiteral("org.mpris.MediaPlayer2.Player.SetPosition"), QStringLiteral("objpath:") + track,
+            QStringLiteral("int64:%1").arg(positionUs)});
+}
+
+} // namespace
+
+TEST_F(MprisTest, SeekAndSetPositionMoveTheSongWithinItsLength)
+{
+    const QString track = QStringLiteral("/org/zembrik/Wireless/Track/0");
+    // Nothing loaded: nothing to seek in.
+    EXPECT_TRUE(playerProperty(service, "CanSeek").contains(QLatin1String("false")));
+    seekCall(service, 5000000);
+    EXPECT_EQ(backend, nullptr);
+
+    PropertiesWatcher watcher(service);
+    startAt(3, 0);
+    backend->length = 100;
+    backend->state = PlayerBackend::Status::ReadyToPlay;
+    player->updateProgress();
+    EXPECT_TRUE(playerProperty(service, "CanSeek").contains(QLatin1String("true")));
+
+    struct Case
+    {
+        const char *what;
+        double from;
+        std::function<void()> call;
+        std::optional<double> sought; // nothing: no seek at all
+    };
+    const Case cases[] = {
+        {"forward", 10, [&] { seekCall(service, 5000000); }, 15.0},
+        {"back past the start", 10, [&] { seekCall(service, -60000000); }, 0.0},
+        {"absolute", 10, [&] { setPositionCall(service, track, 42000000); }, 42.0},
+        {"absolute, another track", 10,
+            [&] { setPositionCall(service, QStringLiteral("/org/zembrik/Wireless/Track/2"), 42000000); },
+            std::nullopt},
+        {"absolute, past the end", 10, [&] { setPositionCall(service, track, 101000000); }, std::nullopt},
+        {"absolute, negative", 10, [&] { setPositionCall(service, track, -1); }, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        backend->seeks.clear();
+        backend->position = c.from;
+        c.call();
+        if (c.sought)
+            EXPECT_EQ(backend->seeks, QList<double>({*c.sought})) << c.what;
+        else
+            EXPECT_TRUE(backend->seeks.isEmpty()) << c.what;
+    }
+    EXPECT_EQ(player->playingIndex(), 0);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return watcher.seeks.size() >= 3; }, 10000));
+    EXPECT_EQ(watcher.seeks, QList<qlonglong>({15000000, 0, 42000000})) << "Seeked tells the new position";
+
+    // A step past the end goes on to the next song.
+    backend->position = 95;
+    seekCall(service, 10000000);
+    EXPECT_EQ(player->playingIndex(), 1);
+}
+
+TEST_F(MprisTest, LengthLearnedLateReachesTheDesktop)
+{
+    startAt(1, 0);
+    backend->state = PlayerBackend::Status::ReadyToPlay;
+    player->updateProgress();
+    EXPECT_TRUE(playerProperty(service, "Metadata").contains(QLatin1String("int64 0")));
+
+    backend->length = 200;
+    player->updateProgress();
+    const QString metadata = playerProperty(service, "Metadata");
+    EXPECT_TRUE(metadata.contains(QLatin1String("200000000"))) << metadata.toStdString();
 }
 
 #include "MprisTest.moc"
