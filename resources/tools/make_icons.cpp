@@ -414,6 +414,88 @@ QImage warning()
     return img;
 }
 
+// The music player's transport, shuffle and repeat buttons (40 x 30 points), drawn in dark grey.
+QImage musicControl(const std::function<void(QPainter &)> &draw, bool on = true)
+{
+    QImage img = canvas(40, 30);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    const QColor ink = on ? QColor(0x33, 0x33, 0x33) : QColor(0xb4, 0xb4, 0xb4);
+    p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(ink);
+    draw(p);
+    return img;
+}
+
+void playGlyph(QPainter &p)
+{
+    p.drawPolygon(QPolygonF({QPointF(15, 6), QPointF(28, 15), QPointF(15, 24)}));
+}
+
+void pauseGlyph(QPainter &p)
+{
+    p.drawRect(QRectF(14, 7, 3, 16));
+    p.drawRect(QRectF(23, 7, 3, 16));
+}
+
+void nextGlyph(QPainter &p)
+{
+    p.drawPolygon(QPolygonF({QPointF(10, 8), QPointF(19, 15), QPointF(10, 22)}));
+    p.drawPolygon(QPolygonF({QPointF(19, 8), QPointF(28, 15), QPointF(19, 22)}));
+    p.drawLine(QPointF(30, 8), QPointF(30, 22));
+}
+
+void prevGlyph(QPainter &p)
+{
+    p.translate(40, 0);
+    p.scale(-1, 1);
+    nextGlyph(p);
+}
+
+void shuffleGlyph(QPainter &p)
+{
+    p.setBrush(Qt::NoBrush);
+    p.drawPath([] {
+        QPainterPath path;
+        path.moveTo(9, 9);
+        path.cubicTo(18, 9, 20, 21, 29, 21);
+        path.moveTo(9, 21);
+        path.cubicTo(18, 21, 20, 9, 29, 9);
+        return path;
+    }());
+    p.drawPolyline(QPolygonF({QPointF(26, 6), QPointF(30, 9), QPointF(26, 12)}));
+    p.drawPolyline(QPolygonF({QPointF(26, 18), QPointF(30, 21), QPointF(26, 24)}));
+}
+
+// A loop of arrows; `one` adds a small "1" in its middle.
+void repeatGlyph(QPainter &p, bool one)
+{
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(10, 9, 20, 12), 4, 4);
+    p.drawPolyline(QPolygonF({QPointF(24, 6), QPointF(27, 9), QPointF(24, 12)}));
+    if (one) {
+        QFont f;
+        f.setPixelSize(9);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(QRectF(10, 9, 20, 12), Qt::AlignCenter, QStringLiteral("1"));
+    }
+}
+
+// A large grey note on a light square: the cover of a song that has none.
+QImage musicPlaceholder(int side)
+{
+    QImage img = canvas(side, side);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale * side / 100.0, Scale * side / 100.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xb4, 0xb4, 0xb4));
+    musicGlyph(p);
+    return img;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -468,5 +550,17 @@ int main(int argc, char **argv)
     save(wifi(), dir, QStringLiteral("setup_wifi"));
     save(warning(), dir, QStringLiteral("warning"));
     save(photoPlaceholder(), dir, QStringLiteral("Placeholder_V7_Photo"));
+    save(musicControl(playGlyph), dir, QStringLiteral("music_play"));
+    save(musicControl(pauseGlyph), dir, QStringLiteral("music_pause"));
+    save(musicControl(nextGlyph), dir, QStringLiteral("music_next"));
+    save(musicControl(prevGlyph), dir, QStringLiteral("music_prev"));
+    save(musicControl(shuffleGlyph, true), dir, QStringLiteral("music_shuffle_on"));
+    save(musicControl(shuffleGlyph, false), dir, QStringLiteral("music_shuffle_off"));
+    save(musicControl([](QPainter &p) { repeatGlyph(p, false); }, false), dir,
+        QStringLiteral("music_repeat_none"));
+    save(musicControl([](QPainter &p) { repeatGlyph(p, false); }), dir, QStringLiteral("music_repeat_all"));
+    save(musicControl([](QPainter &p) { repeatGlyph(p, true); }), dir, QStringLiteral("music_repeat_one"));
+    save(musicPlaceholder(120), dir, QStringLiteral("Placeholder_v7_Music"));
+    save(badge(33, QColor(0xe8, 0x5d, 0x8a), musicGlyph), dir, QStringLiteral("music_album_cover"));
     return 0;
 }

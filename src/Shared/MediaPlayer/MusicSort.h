@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Shared/MediaPlayer/MediaMetadata.h"
+
+#include <QCollator>
+#include <QString>
+
+// The music library's orders: by song, by artist then song, by album then song. A song's name is
+// its title, or its file name when the title is empty; every text compares case-insensitively in
+// the user's locale, and a missing text as the empty one (so it sorts first).
+namespace MusicSort {
+
+enum Type { BySong = 0, ByArtist = 1, ByAlbum = 2 };
+
+// The name a song is listed and sorted by.
+QString displayName(const MediaMetadataFields &fields);
+// The collator of the user's locale, case-insensitive.
+QCollator defaultCollator();
+// Sorts `songs` in place (equal songs keep no guaranteed order). Each record is read once.
+void sort(MediaMetadataList &songs, int type, const QCollator &collator = defaultCollator());
+
+} // namespace MusicSort
