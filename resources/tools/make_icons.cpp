@@ -483,6 +483,25 @@ void repeatGlyph(QPainter &p, bool one)
     }
 }
 
+// A speaker with sound waves: the audio-route button beside the volume slider (24 points).
+QImage routeImage()
+{
+    QImage img = canvas(24, 24);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    const QColor ink(0x33, 0x33, 0x33);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPolygon(QPolygonF(
+        {QPointF(3, 9), QPointF(7, 9), QPointF(12, 4), QPointF(12, 20), QPointF(7, 15), QPointF(3, 15)}));
+    p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(9, 7, 8, 10), -50 * 16, 100 * 16);
+    p.drawArc(QRectF(8, 3, 13, 18), -50 * 16, 100 * 16);
+    return img;
+}
+
 // A large grey note on a light square: the cover of a song that has none.
 QImage musicPlaceholder(int side)
 {
@@ -560,6 +579,7 @@ int main(int argc, char **argv)
         QStringLiteral("music_repeat_none"));
     save(musicControl([](QPainter &p) { repeatGlyph(p, false); }), dir, QStringLiteral("music_repeat_all"));
     save(musicControl([](QPainter &p) { repeatGlyph(p, true); }), dir, QStringLiteral("music_repeat_one"));
+    save(routeImage(), dir, QStringLiteral("music_route"));
     save(musicPlaceholder(120), dir, QStringLiteral("Placeholder_v7_Music"));
     save(badge(33, QColor(0xe8, 0x5d, 0x8a), musicGlyph), dir, QStringLiteral("music_album_cover"));
     return 0;

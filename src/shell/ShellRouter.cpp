@@ -4,6 +4,7 @@
 #include "Shared/Setting/Utilities.h"
 #include "files/ui/chooser/FileSelectHomeVC.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
+#include "media/ui/musicplayer/Phone_AudioPlayerVC.h"
 #include "media/ui/photoviewer/Phone_PhotoVC.h"
 #include "platform/Alerts.h"
 #include "platform/Localization.h"
@@ -122,9 +123,10 @@ void ShellRouter::showVideoPlayer(
     notAvailable(localized("Video"));
 }
 
-void ShellRouter::showMusicPlayer(ViewController *)
+void ShellRouter::showMusicPlayer(ViewController *from)
 {
-    notAvailable(localized("Now Playing"));
+    if (NavigationController *navigation = from ? from->navigationController() : nullptr)
+        navigation->pushViewController(new Phone_AudioPlayerVC, true);
 }
 
 void ShellRouter::showDocument(ViewController *, const QUrl &, const QString &title)
@@ -197,9 +199,9 @@ void ShellRouter::showSideBarRoute(ViewController *, SideBarRoute route, const P
     }
 }
 
-void ShellRouter::showNowPlaying(ViewController *)
+void ShellRouter::showNowPlaying(ViewController *from)
 {
-    notAvailable(localized("Now Playing"));
+    showMusicPlayer(from);
 }
 
 void ShellRouter::showSetupWizard(ViewController *)

@@ -4,6 +4,7 @@
 #include "files/FileOpener.h"
 #include "files/ui/chooser/FileSelectHomeVC.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
+#include "media/ui/musicplayer/Phone_AudioPlayerVC.h"
 #include "media/ui/photoviewer/Phone_PhotoVC.h"
 #include "media/ui/photoviewer/Phone_PhotoView.h"
 #include "platform/NotificationCenter.h"
@@ -56,7 +57,6 @@ TEST_F(ShellRouterTest, EveryScreenNotBuiltYetSaysSo)
     ViewController *from = m_root;
     const QUrl url(QStringLiteral("webdav://198.18.0.1/a.jpg"));
     const std::function<void()> handOvers[] = {
-        [&] { router->showMusicPlayer(from); },
         [&] { router->showDocument(from, url, QStringLiteral("a")); },
         [&] { router->showFileInfo(from, {}, url, {}); },
         [&] { router->showSideBarRoute(from, SideBarRoute::Settings, {}); },
@@ -64,7 +64,6 @@ TEST_F(ShellRouterTest, EveryScreenNotBuiltYetSaysSo)
         [&] { router->showSideBarRoute(from, SideBarRoute::Videos, {}); },
         [&] { router->showSideBarRoute(from, SideBarRoute::Music, {}); },
         [&] { router->showSideBarRoute(from, SideBarRoute::ImportPhotos, {}); },
-        [&] { router->showNowPlaying(from); },
         [&] { router->showSetupWizard(from); },
         [&] { router->showFirmwareUpgrade(from); },
         [&] { router->showSecuredUSBUnlock(from); },
@@ -99,6 +98,17 @@ TEST_F(ShellRouterTest, ThePhotoViewerIsPushedAndShowsTheTappedPhoto)
 
     m_router->showPhotoViewer(m_root, {}, 0);
     EXPECT_EQ(m_navigation->topViewController(), viewer) << "no photos, no viewer";
+}
+
+TEST_F(ShellRouterTest, MusicPlayerAndNowPlayingPushANewPlayerScreen)
+{
+    m_router->showMusicPlayer(m_root);
+    m_router->showNowPlaying(m_root);
+    const QList<ViewController *> stack = m_navigation->viewControllers();
+    ASSERT_EQ(stack.size(), 3);
+    EXPECT_NE(qobject_cast<Phone_AudioPlayerVC *>(stack.at(1)), nullptr);
+    EXPECT_NE(qobject_cast<Phone_AudioPlayerVC *>(stack.at(2)), nullptr);
+    EXPECT_EQ(m_alerts.count(), 0);
 }
 
 TEST_F(ShellRouterTest, AVideoWithoutAPlayerEndsItsSessionAtOnce)

@@ -249,6 +249,7 @@ public:
             m_player.setSource(QUrl());
         m_player.setSource(source);
     }
+    QAudioOutput *audioOutput() override { return &m_output; }
     void play() override { m_player.play(); }
     void pause() override { m_player.pause(); }
     void seek(double seconds) override { m_player.setPosition(qint64(seconds) * 1000); }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+class QAudioOutput;
+
 // The tags of one metadata format an item offers (ID3, iTunes, ...); empty texts are absent keys.
 struct PlayerTagSet
 {
@@ -47,6 +49,10 @@ public:
     virtual Status status() const = 0;
     // The metadata formats of the current item, in the item's order. May throw.
     virtual QList<PlayerTagSet> metadataFormats() const = 0;
+
+    // The output the sound goes to, for the volume and route controls; nullptr when the backend
+    // has none (a test's fake).
+    virtual QAudioOutput *audioOutput() { return nullptr; }
 
     // Called on the main thread when the current item played to its end.
     void setEndOfItemHandler(std::function<void()> handler) { m_endOfItem = std::move(handler); }

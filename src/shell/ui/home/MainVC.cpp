@@ -13,6 +13,7 @@
 #include "platform/NotificationNames.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NowPlayingButton.h"
 #include "platform/ui/ScreenRouter.h"
 #include "shell/ui/home/FirmwareOffer.h"
 #include "shell/ui/home/MainView.h"
@@ -104,8 +105,7 @@ void MainVC::updateRightBarButtons()
     items.first()->setObjectName(QStringLiteral("tool_more"));
     AudioPlayer *player = AudioPlayer::sharedPlayer();
     if (player->playing() && !player->paused() && !Setting::sharedInstance()->resumeMusic)
-        items << new BarButtonItem(
-            localized("Now Playing"), [this] { activeMusicPlayer(); }, this);
+        items << NowPlayingButton::nowPlayingBarItem([this] { activeMusicPlayer(); }, this);
     for (BarButtonItem *old : rightBarButtonItems())
         old->deleteLater();
     setRightBarButtonItems(items);
