@@ -9,6 +9,7 @@
 #include "platform/ScreenAwake.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QMouseEvent>
@@ -588,10 +589,9 @@ void PagedPhotoView::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
     if (event->button() != Qt::LeftButton)
         return;
-    if (m_swallowRelease) {
-        m_swallowRelease = false;
+    // The release that ends a double-click is no click of its own.
+    if (m_sinceDoubleClick.isValid() && m_sinceDoubleClick.elapsed() < QApplication::doubleClickInterval())
         return;
-    }
     m_tapTimer->start(QApplication::doubleClickInterval());
 }
 
@@ -601,7 +601,7 @@ void PagedPhotoView::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     m_tapTimer->stop();
-    m_swallowRelease = true;
+    m_sinceDoubleClick.start();
     if (doubleTapped)
         doubleTapped();
 }

@@ -4,6 +4,7 @@
 #include "platform/Image.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
@@ -124,7 +125,7 @@ private:
     int m_lastIndex = -1;
     QTimer *m_timer = nullptr;
     QTimer *m_tapTimer = nullptr;
-    bool m_swallowRelease = false;
+    QElapsedTimer m_sinceDoubleClick;
     bool m_playing = false;
     bool m_awake = false;
     PagedPhotoViewDelegate *m_delegate = nullptr; // not owned
