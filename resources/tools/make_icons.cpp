@@ -173,14 +173,14 @@ QImage detail(int side)
 
 // A bar button glyph: one colour on a transparent 24-point square. Bars show bar button images
 // re-tinted with their own tint, so only the shape counts.
-QImage barGlyph(const std::function<void(QPainter &)> &draw)
+QImage barGlyph(const std::function<void(QPainter &)> &draw, const QColor &color = QColor(0x02, 0x5a, 0xbd))
 {
     const int side = 24;
     QImage img = canvas(side, side);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(Scale, Scale);
-    p.setPen(QPen(QColor(0x02, 0x5a, 0xbd), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     draw(p);
     return img;
@@ -346,6 +346,85 @@ void cameraRollGlyph(QPainter &p)
     p.drawRoundedRect(QRectF(2.5, 7, 19, 13), 2, 2);
     p.drawPolyline(QPolygonF({QPointF(8, 7), QPointF(9.5, 4), QPointF(14.5, 4), QPointF(16, 7)}));
     p.drawEllipse(QPointF(12, 13.5), 3.8, 3.8);
+}
+
+void subtitleGlyph(QPainter &p)
+{
+    p.drawRoundedRect(QRectF(2.5, 5, 19, 14), 2.5, 2.5);
+    p.drawLine(QPointF(6, 11), QPointF(11, 11));
+    p.drawLine(QPointF(13, 11), QPointF(18, 11));
+    p.drawLine(QPointF(6, 15), QPointF(15, 15));
+}
+
+// The movie player's controls, white on its dark bar.
+void playerPlayGlyph(QPainter &p)
+{
+    p.setBrush(p.pen().color());
+    p.drawPolygon(QPolygonF({QPointF(7, 4), QPointF(19, 12), QPointF(7, 20)}));
+}
+
+void playerPauseGlyph(QPainter &p)
+{
+    p.setBrush(p.pen().color());
+    p.drawRect(QRectF(6, 5, 3.5, 14));
+    p.drawRect(QRectF(14.5, 5, 3.5, 14));
+}
+
+void playerFullScreenGlyph(QPainter &p)
+{
+    p.drawPolyline(QPolygonF({QPointF(3, 9), QPointF(3, 3), QPointF(9, 3)}));
+    p.drawPolyline(QPolygonF({QPointF(15, 3), QPointF(21, 3), QPointF(21, 9)}));
+    p.drawPolyline(QPolygonF({QPointF(21, 15), QPointF(21, 21), QPointF(15, 21)}));
+    p.drawPolyline(QPolygonF({QPointF(9, 21), QPointF(3, 21), QPointF(3, 15)}));
+}
+
+// The poster's play button: a white triangle in a dark translucent disc.
+QImage videoPlay()
+{
+    QImage img = canvas(64, 64);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    p.setPen(QPen(Qt::white, 2.5));
+    p.setBrush(QColor(0, 0, 0, 140));
+    p.drawEllipse(QRectF(2, 2, 60, 60));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPolygon(QPolygonF({QPointF(25, 18), QPointF(46, 32), QPointF(25, 46)}));
+    return img;
+}
+
+// The video grid's badge: a small white camera.
+QImage videoRecorder()
+{
+    QImage img = canvas(16, 10);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(0.5, 1, 10, 8), 1.5, 1.5);
+    p.drawPolygon(QPolygonF({QPointF(11, 5), QPointF(15.5, 1.5), QPointF(15.5, 8.5)}));
+    return img;
+}
+
+// A grid cell's picture while the video has no thumbnail: a strip of film on grey.
+QImage videoThumbnail()
+{
+    QImage img = canvas(76, 76);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    p.fillRect(QRectF(0, 0, 76, 76), QColor(0x55, 0x55, 0x5a));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x88, 0x88, 0x90));
+    p.drawRect(QRectF(14, 18, 48, 40));
+    p.setBrush(QColor(0x55, 0x55, 0x5a));
+    for (int i = 0; i < 6; ++i) {
+        p.drawRect(QRectF(17 + i * 7.5, 21, 4, 4));
+        p.drawRect(QRectF(17 + i * 7.5, 51, 4, 4));
+    }
+    return img;
 }
 
 // A drive on a 60-point tile: a rounded body with a connector (USB) or a clipped corner (SD),
@@ -561,6 +640,14 @@ int main(int argc, char **argv)
         {"tab_music", tabMusicGlyph}, {"tab_cameraroll", cameraRollGlyph}};
     for (const auto &[name, glyph] : tools)
         save(barGlyph(glyph), dir, QString::fromLatin1(name));
+    save(barGlyph(subtitleGlyph), dir, QStringLiteral("tool_subtitle"));
+    const std::pair<const char *, void (*)(QPainter &)> controls[] = {{"player_play", playerPlayGlyph},
+        {"player_pause", playerPauseGlyph}, {"player_fullscreen", playerFullScreenGlyph}};
+    for (const auto &[name, glyph] : controls)
+        save(barGlyph(glyph, Qt::white), dir, QString::fromLatin1(name));
+    save(videoPlay(), dir, QStringLiteral("video_play"));
+    save(videoRecorder(), dir, QStringLiteral("video_recorder"));
+    save(videoThumbnail(), dir, QStringLiteral("video_thumbnail"));
 
     save(storage(false, true), dir, QStringLiteral("storage_usb"));
     save(storage(false, false), dir, QStringLiteral("storage_usb_none"));

@@ -6,6 +6,7 @@
 #include "files/ui/explorer/NewFileExplorerVC.h"
 #include "media/ui/musicplayer/Phone_AudioPlayerVC.h"
 #include "media/ui/photoviewer/Phone_PhotoVC.h"
+#include "media/ui/videoplayer/VideoPreviewVC.h"
 #include "platform/Alerts.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
@@ -115,12 +116,18 @@ void ShellRouter::showPhotoViewer(ViewController *from, const QList<QUrl> &urls,
     viewer->load(urls, index);
 }
 
-void ShellRouter::showVideoPlayer(
-    ViewController *, const QList<QUrl> &, int, const QList<QUrl> &, VideoSession session)
+void ShellRouter::showVideoPlayer(ViewController *from, const QList<QUrl> &urls, int index,
+    const QList<QUrl> &subtitles, VideoSession session)
 {
-    // No player holds the session: the media queue and the remote controls run again at once.
-    session.end();
-    notAvailable(localized("Video"));
+    NavigationController *navigation = from ? from->navigationController() : nullptr;
+    if (!navigation || index < 0 || index >= urls.size()) {
+        // No player holds the session: the media queue and the remote controls run again at once.
+        session.end();
+        return;
+    }
+    auto *player = new VideoPreviewVC(std::move(session));
+    navigation->pushViewController(player, true);
+    player->load(urls, index, subtitles);
 }
 
 void ShellRouter::showMusicPlayer(ViewController *from)

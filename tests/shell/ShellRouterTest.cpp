@@ -7,6 +7,8 @@
 #include "media/ui/musicplayer/Phone_AudioPlayerVC.h"
 #include "media/ui/photoviewer/Phone_PhotoVC.h"
 #include "media/ui/photoviewer/Phone_PhotoView.h"
+#include "media/ui/videoplayer/VideoPreviewVC.h"
+#include "media/ui/videoplayer/VideoPreviewView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
 #include "platform/RecordingAlertPresenter.h"
@@ -111,15 +113,32 @@ TEST_F(ShellRouterTest, MusicPlayerAndNowPlayingPushANewPlayerScreen)
     EXPECT_EQ(m_alerts.count(), 0);
 }
 
-TEST_F(ShellRouterTest, AVideoWithoutAPlayerEndsItsSessionAtOnce)
+TEST_F(ShellRouterTest, AVideoPlayerHoldsItsSessionUntilItGoesAndNoPlayerEndsItAtOnce)
 {
     const auto clip = FileItem::itemWithName(QStringLiteral("clip.mp4"));
     const FileOpenPlan plan = FileOpener::plan(
         {clip}, clip, [](const FileItemPtr &) { return QUrl(QStringLiteral("file:///x/clip.mp4")); });
+    Setting *setting = Setting::sharedInstance();
+
+    // Nowhere to push the player: the flags clear at once.
+    m_router->openFile(nullptr, plan, {});
+    EXPECT_FALSE(setting->playingVideo);
+    EXPECT_FALSE(setting->stopProcessingMedia);
+    EXPECT_EQ(FileOpener::activeVideoSessions(), 0);
+
     m_router->openFile(m_root, plan, {});
-    EXPECT_EQ(m_alerts.last().message, QStringLiteral("Not available yet."));
-    EXPECT_FALSE(Setting::sharedInstance()->playingVideo);
-    EXPECT_FALSE(Setting::sharedInstance()->stopProcessingMedia);
+    QPointer<VideoPreviewVC> player = qobject_cast<VideoPreviewVC *>(m_navigation->topViewController());
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->previewView()->currentItem(), QUrl(QStringLiteral("file:///x/clip.mp4")));
+    EXPECT_TRUE(setting->stopProcessingMedia);
+    EXPECT_EQ(FileOpener::activeVideoSessions(), 1);
+    m_navigation->popViewController(false);
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return player.isNull();
+    }));
+    EXPECT_FALSE(setting->playingVideo);
+    EXPECT_FALSE(setting->stopProcessingMedia);
     EXPECT_EQ(FileOpener::activeVideoSessions(), 0);
 }
 
