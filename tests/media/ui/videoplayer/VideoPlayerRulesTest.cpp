@@ -147,8 +147,9 @@ TEST(SubtitleTrackTest, ACueShowsFromTheFirstFrameAtItsStartUntilTheFirstFrameAf
             shownAt = t;
         if (shownAt >= 0 && goneAt < 0 && text.isEmpty())
             goneAt = t;
-        if (t < 10.0 || t > 12.5)
+        if (t < 10.0 || t > 12.5) {
             EXPECT_TRUE(text.isEmpty()) << "at " << t;
+        }
     }
     ASSERT_GE(shownAt, 10.0);
     EXPECT_LT(shownAt - 10.0, frame);
