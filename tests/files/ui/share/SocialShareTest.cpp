@@ -1,0 +1,220 @@
+#include "Shared/SNS/SNSClient.h"
+#include "Shared/SNS/SocialNetwork.h"
+#include "Shared/Setting/Setting.h"
+#include "files/HandOff.h"
+#include "platform/NotificationCenter.h"
+#include "platform/NotificationNames.h"
+#include "platform/RecordingAlertPresenter.h"
+#include "platform/services/ProgressAlert.h"
+#include "platform/ui/ViewController.h"
+#include "support/ScopedServices.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using TestSupport::waitUntil;
+
+namespace {
+
+// Records what the sharing code asks of the social network; its answers are set by the test.
+class RecordingNetwork : public SocialNetwork
+{
+public:
+    void setDefaultAppID(const QString &) override { }
+    QStringList activeSessionPermissions() override { return permissions; }
+    void requestNewPublishPermissions(
+        const QStringList &asked, const QString &audience, std::function<void(bool)> done) override
+    {
+        calls << QStringLiteral("request ") + asked.join(u',') + QLatin1Char(' ') + audience;
+        done(grant);
+    }
+    bool presentShareDialog(QObject *, const QString &text, const QImage &image, const QUrl &url) override
+    {
+        calls << QStringLiteral("share dialog %1x%2").arg(image.width()).arg(image.height());
+        EXPECT_TRUE(text.isEmpty());
+        EXPECT_TRUE(url.isEmpty());
+        return shareDialog;
+    }
+    void uploadPhoto(const QImage &image, std::function<void(bool)> done) override
+    {
+        calls << QStringLiteral("upload %1x%2").arg(image.width()).arg(image.height());
+        done(true);
+    }
+    bool hasComposerClass(const QString &name) override
+    {
+        EXPECT_EQ(name, QStringLiteral("TWTweetComposeViewController"));
+        return true;
+    }
+    bool canSendTweet() override { return true; }
+    void presentTweetComposer(QObject *controller, const QString &text, const QList<QImage> &images) override
+    {
+        calls << QStringLiteral("composer \"%1\" %2 images").arg(text).arg(images.size());
+        presentedFrom = controller;
+    }
+    bool isFacebookServiceAvailable() override { return true; }
+
+    QStringList calls;
+    QStringList permissions;
+    bool grant = true;
+    bool shareDialog = true;
+    QObject *presentedFrom = nullptr;
+};
+
+class SocialShareTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_services.emplace(m_dir.path());
+        m_alerts.install();
+        m_photo = m_dir.filePath(QStringLiteral("photo.png"));
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(m_photo));
+        m_text = m_dir.filePath(QStringLiteral("notes.txt"));
+        ASSERT_TRUE(TestSupport::writeFile(m_text, "not an image"));
+        // A key window whose first view controller sits two levels down, and a navigation root.
+        m_inner = new QWidget(&m_window);
+        m_found = new ViewController(m_inner);
+        SNSClient::defaultClient()->setPresenters(
+            {[this]() -> QObject * { return &m_navigation; }, [this]() -> QObject * { return &m_window; }});
+        NotificationCenter::defaultCenter()->addObserver(
+            &m_observer, Notifications::EditingFinished, [this](const QVariant &) { ++m_editingFinished; });
+    }
+    void TearDown() override
+    {
+        NotificationCenter::defaultCenter()->removeObserver(&m_observer);
+        SNSClient::defaultClient()->setPresenters({});
+        Setting::sharedInstance()->deviceIsiPad = false;
+        AlertPresenter::setCurrent(nullptr);
+        m_services.reset();
+    }
+    QStringList messages() const
+    {
+        QStringList texts;
+        for (const auto &alert : m_alerts.alerts())
+            texts << alert.title + QStringLiteral(": ") + alert.message;
+        return texts;
+    }
+
+    QTemporaryDir m_dir;
+    std::optional<ScopedServices> m_services;
+    RecordingAlertPresenter m_alerts;
+    QString m_photo;
+    QString m_text;
+    QWidget m_window;
+    QWidget *m_inner = nullptr;
+    ViewController *m_found = nullptr;
+    ViewController m_navigation;
+    QObject m_observer;
+    int m_editingFinished = 0;
+};
+
+TEST_F(SocialShareTest, WithoutAnAccountTheAccountAlertsShowAndNothingIsDownloaded)
+{
+    HandOff handOff;
+    handOff.tweet(QUrl::fromLocalFile(m_photo));
+    EXPECT_EQ(
+        messages(), QStringList {QStringLiteral("Error: Please setup an account in Settings -> Twitter.")});
+
+    m_alerts.clear();
+    handOff.facebook(QUrl(QStringLiteral("webdav://198.18.0.7/DCIM/photo.jpg")));
+    EXPECT_EQ(messages(),
+        QStringList {
+            QStringLiteral("Tip: Please setup an account in Settings -> Facebook and allow this app to use "
+                           "your Facebook account.")});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(handOff.isDownloading());
+    EXPECT_EQ(m_editingFinished, 0);
+}
+
+TEST_F(SocialShareTest, TweetOpensTheComposerWithTheImageFromThePlaceOfTheLayout)
+{
+    RecordingNetwork network;
+    const SocialNetwork::Scoped installed(&network);
+    HandOff handOff;
+    const struct
+    {
+        const char *label;
+        bool tablet;
+        bool image;
+        QString expected;
+        QObject *from;
+    } cases[] = {
+        {"phone, photo", false, true, QStringLiteral("composer \"\" 1 images"), &m_navigation},
+        {"phone, not an image", false, false, QStringLiteral("composer \"\" 0 images"), &m_navigation},
+        {"tablet, photo", true, true, QStringLiteral("composer \"\" 1 images"), m_found},
+    };
+    for (const auto &c : cases) {
+        network.calls.clear();
+        network.presentedFrom = nullptr;
+        const int posted = m_editingFinished;
+        Setting::sharedInstance()->deviceIsiPad = c.tablet;
+        handOff.tweet(QUrl::fromLocalFile(c.image ? m_photo : m_text));
+        EXPECT_EQ(network.calls, QStringList {c.expected}) << c.label;
+        EXPECT_EQ(network.presentedFrom, c.from) << c.label;
+        EXPECT_EQ(m_editingFinished, posted + 1) << c.label;
+    }
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+}
+
+TEST_F(SocialShareTest, FacebookPostGoesToTheShareDialogOrAnUploadOncePublishingIsAllowed)
+{
+    RecordingNetwork network;
+    const SocialNetwork::Scoped installed(&network);
+    HandOff handOff;
+    const struct
+    {
+        const char *label;
+        bool shareDialog;
+        QStringList permissions;
+        bool grant;
+        QStringList expected;
+    } cases[] = {
+        {"share dialog", true, {}, true, {QStringLiteral("share dialog 40x30")}},
+        {"publishing allowed", false, {QStringLiteral("publish_actions")}, false,
+            {QStringLiteral("share dialog 40x30"), QStringLiteral("upload 40x30")}},
+        {"permission granted", false, {QStringLiteral("email")}, true,
+            {QStringLiteral("share dialog 40x30"), QStringLiteral("request publish_actions friends"),
+                QStringLiteral("upload 40x30")}},
+        {"permission refused", false, {}, false,
+            {QStringLiteral("share dialog 40x30"), QStringLiteral("request publish_actions friends")}},
+    };
+    for (const auto &c : cases) {
+        network.calls.clear();
+        network.shareDialog = c.shareDialog;
+        network.permissions = c.permissions;
+        network.grant = c.grant;
+        handOff.facebook(QUrl::fromLocalFile(m_photo));
+        // The post is queued, never made inside the call.
+        EXPECT_TRUE(network.calls.isEmpty()) << c.label;
+        EXPECT_TRUE(waitUntil([&] { return !network.calls.isEmpty(); })) << c.label;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(network.calls, c.expected) << c.label;
+    }
+
+    // A file that is no image posts nothing.
+    network.calls.clear();
+    handOff.facebook(QUrl::fromLocalFile(m_text));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(network.calls.isEmpty());
+}
+
+TEST(SNSClient, FindViewControllerSearchesTheViewTreeDepthFirst)
+{
+    QWidget window;
+    EXPECT_EQ(SNSClient::findViewController(&window), nullptr);
+    EXPECT_EQ(SNSClient::findViewController(nullptr), nullptr);
+    auto *plain = new QWidget(&window);
+    auto *deep = new ViewController(new QWidget(plain));
+    auto *later = new ViewController(&window);
+    EXPECT_EQ(SNSClient::findViewController(&window), deep);
+    EXPECT_EQ(SNSClient::findViewController(later), later);
+}
+
+} // namespace
