@@ -50,7 +50,11 @@ qint64 readerSize(const QUrl &item)
 
 HandOff::HandOff()
     : m_context(std::make_unique<QObject>()), m_canceled(std::make_shared<std::atomic<bool>>(false))
-{ }
+{
+    // Hand-offs of earlier runs go once they are old enough, never at every start.
+    HandOffFolder::clearOlderThan(
+        QDateTime::currentDateTime().addSecs(-std::chrono::seconds(HandOffFolder::maxAge).count()));
+}
 
 HandOff::~HandOff()
 {
