@@ -21,6 +21,7 @@ public:
         Player,
         Subtitles,
         Transfers,
+        PhotoTransfers,
         ActionSheets,
         SlotCount
     };

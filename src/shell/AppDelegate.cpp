@@ -7,6 +7,8 @@
 #include "device/Configuration.h"
 #include "files/FileHandle.h"
 #include "files/HandOff.h"
+#include "files/JobProgressAlert.h"
+#include "files/PhotoLibraryTransfers.h"
 #include "files/ui/share/DesktopShares.h"
 #include "files/ui/share/ProgressAlertDialog.h"
 #include "platform/Localization.h"
@@ -96,6 +98,12 @@ AppDelegate::~AppDelegate()
         ProgressAlert::setCurrent(nullptr);
     m_progressAlert.reset();
     SNSClient::defaultClient()->setPresenters({});
+    if (m_jobAlerts) {
+        PhotoLibraryService::setCurrent(nullptr);
+        if (JobProgressAlerts::current() == m_jobAlerts.get())
+            JobProgressAlerts::setCurrent(nullptr);
+        m_jobAlerts.reset();
+    }
     if (m_alerts && AlertPresenter::current() == m_alerts.get())
         AlertPresenter::setCurrent(nullptr);
     m_musicRemote.reset();
@@ -144,6 +152,14 @@ void AppDelegate::finishLaunching(NavigationController *navigation)
     FileHandle::instance()->setServerSync(
         [](const QString &host) { Configuration::defaultConfiguration()->doSyncOnServer(host); });
     FileHandle::instance()->removeLeftovers(Setting::sharedInstance()->docPath);
+    // Photo-library imports and exports, each behind a progress alert of its own.
+    m_jobAlerts = std::make_unique<JobProgressAlerts>([window = QPointer<QWidget>(m_window.get())] {
+        return std::make_unique<ProgressAlertDialog>(window);
+    });
+    JobProgressAlerts::setCurrent(m_jobAlerts.get());
+    PhotoLibraryTransfers::instance()->setServerSync(
+        [](const QString &host) { Configuration::defaultConfiguration()->doSyncOnServer(host); });
+    PhotoLibraryService::setCurrent(PhotoLibraryTransfers::instance());
 
     // Remote-control events reach the player only through the key window.
     m_musicRemote = std::make_unique<MusicRemoteControl>(AudioPlayer::sharedPlayer(), m_window.get());

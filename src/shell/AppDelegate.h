@@ -14,6 +14,7 @@ class ShellRouter;
 class DesktopShares;
 class HandOff;
 class ProgressAlertDialog;
+class JobProgressAlerts;
 class MusicRemoteControl;
 class NavigationController;
 class TouchWindow;
@@ -86,6 +87,7 @@ private:
     std::unique_ptr<DesktopShares> m_shares;
     std::unique_ptr<ProgressAlertDialog> m_progressAlert;
     std::unique_ptr<HandOff> m_handOff;
+    std::unique_ptr<JobProgressAlerts> m_jobAlerts;
     std::unique_ptr<MusicRemoteControl> m_musicRemote;
     QPointer<ViewController> m_topViewController;
     bool m_terminated = false;

@@ -42,6 +42,9 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments)
         QStringLiteral("Layout: phone or tablet (default tablet)."), QStringLiteral("idiom"));
     const QCommandLineOption documents(QStringLiteral("documents"),
         QStringLiteral("Use DIR as the documents folder."), QStringLiteral("DIR"));
+    const QCommandLineOption photoLibrary(QStringLiteral("photo-library"),
+        QStringLiteral("Use DIR as the photo library (default: the Pictures folder)."),
+        QStringLiteral("DIR"));
     const QCommandLineOption quitAfter(QStringLiteral("quit-after"),
         QStringLiteral("Quit after MS milliseconds (for automated runs)."), QStringLiteral("MS"));
     const QCommandLineOption interfaceOption(QStringLiteral("interface"),
@@ -51,6 +54,7 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments)
         QStringLiteral("FILE"));
     parser.addOption(idiom);
     parser.addOption(documents);
+    parser.addOption(photoLibrary);
     parser.addOption(quitAfter);
     parser.addOption(interfaceOption);
     parser.addOption(readerCA);
@@ -82,6 +86,13 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments)
             options.error = QStringLiteral("--documents needs a folder");
         else
             options.documentsDir = QDir::cleanPath(QDir(options.documentsDir).absolutePath());
+    }
+    if (parser.isSet(photoLibrary)) {
+        options.photoLibraryDir = parser.value(photoLibrary);
+        if (options.photoLibraryDir.isEmpty())
+            options.error = QStringLiteral("--photo-library needs a folder");
+        else
+            options.photoLibraryDir = QDir::cleanPath(QDir(options.photoLibraryDir).absolutePath());
     }
     if (parser.isSet(quitAfter)) {
         bool ok = false;

@@ -11,6 +11,7 @@ struct LaunchOptions
 {
     bool tablet = true; // --idiom=phone|tablet
     QString documentsDir; // --documents DIR; empty: the default folder
+    QString photoLibraryDir; // --photo-library DIR; empty: the user's Pictures folder
     int quitAfterMs = -1; // --quit-after MS: quit the event loop after MS milliseconds
     std::optional<QString> interfaceName; // --interface NAME: the network interface to the reader
     std::optional<QString> readerCAFile; // --reader-ca FILE: the reader's CA (absolute path)

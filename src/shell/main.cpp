@@ -1,5 +1,6 @@
 #include "AppInfo.h"
 #include "device/Configuration.h"
+#include "files/PhotoLibrary.h"
 #include "platform/AppPaths.h"
 #include "platform/AppServices.h"
 #include "platform/ui/DesktopInput.h"
@@ -47,6 +48,8 @@ int main(int argc, char **argv)
     }
     if (!options.documentsDir.isEmpty())
         AppPaths::setDocumentsOverride(options.documentsDir);
+    if (!options.photoLibraryDir.isEmpty())
+        PhotoLibrary::setRootOverride(options.photoLibraryDir);
 
     // A later launch hands its files to the running one, whichever documents folder it names.
     SingleInstance instance;
