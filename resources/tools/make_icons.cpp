@@ -507,32 +507,32 @@ QImage musicControl(const std::function<void(QPainter &)> &draw, bool on = true)
     return img;
 }
 
-void playGlyph(QPainter &p)
+void musicPlayGlyph(QPainter &p)
 {
     p.drawPolygon(QPolygonF({QPointF(15, 6), QPointF(28, 15), QPointF(15, 24)}));
 }
 
-void pauseGlyph(QPainter &p)
+void musicPauseGlyph(QPainter &p)
 {
     p.drawRect(QRectF(14, 7, 3, 16));
     p.drawRect(QRectF(23, 7, 3, 16));
 }
 
-void nextGlyph(QPainter &p)
+void musicNextGlyph(QPainter &p)
 {
     p.drawPolygon(QPolygonF({QPointF(10, 8), QPointF(19, 15), QPointF(10, 22)}));
     p.drawPolygon(QPolygonF({QPointF(19, 8), QPointF(28, 15), QPointF(19, 22)}));
     p.drawLine(QPointF(30, 8), QPointF(30, 22));
 }
 
-void prevGlyph(QPainter &p)
+void musicPrevGlyph(QPainter &p)
 {
     p.translate(40, 0);
     p.scale(-1, 1);
-    nextGlyph(p);
+    musicNextGlyph(p);
 }
 
-void shuffleGlyph(QPainter &p)
+void musicShuffleGlyph(QPainter &p)
 {
     p.setBrush(Qt::NoBrush);
     p.drawPath([] {
@@ -548,7 +548,7 @@ void shuffleGlyph(QPainter &p)
 }
 
 // A loop of arrows; `one` adds a small "1" in its middle.
-void repeatGlyph(QPainter &p, bool one)
+void musicRepeatGlyph(QPainter &p, bool one)
 {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(10, 9, 20, 12), 4, 4);
@@ -656,16 +656,18 @@ int main(int argc, char **argv)
     save(wifi(), dir, QStringLiteral("setup_wifi"));
     save(warning(), dir, QStringLiteral("warning"));
     save(photoPlaceholder(), dir, QStringLiteral("Placeholder_V7_Photo"));
-    save(musicControl(playGlyph), dir, QStringLiteral("music_play"));
-    save(musicControl(pauseGlyph), dir, QStringLiteral("music_pause"));
-    save(musicControl(nextGlyph), dir, QStringLiteral("music_next"));
-    save(musicControl(prevGlyph), dir, QStringLiteral("music_prev"));
-    save(musicControl(shuffleGlyph, true), dir, QStringLiteral("music_shuffle_on"));
-    save(musicControl(shuffleGlyph, false), dir, QStringLiteral("music_shuffle_off"));
-    save(musicControl([](QPainter &p) { repeatGlyph(p, false); }, false), dir,
+    save(musicControl(musicPlayGlyph), dir, QStringLiteral("music_play"));
+    save(musicControl(musicPauseGlyph), dir, QStringLiteral("music_pause"));
+    save(musicControl(musicNextGlyph), dir, QStringLiteral("music_next"));
+    save(musicControl(musicPrevGlyph), dir, QStringLiteral("music_prev"));
+    save(musicControl(musicShuffleGlyph, true), dir, QStringLiteral("music_shuffle_on"));
+    save(musicControl(musicShuffleGlyph, false), dir, QStringLiteral("music_shuffle_off"));
+    save(musicControl([](QPainter &p) { musicRepeatGlyph(p, false); }, false), dir,
         QStringLiteral("music_repeat_none"));
-    save(musicControl([](QPainter &p) { repeatGlyph(p, false); }), dir, QStringLiteral("music_repeat_all"));
-    save(musicControl([](QPainter &p) { repeatGlyph(p, true); }), dir, QStringLiteral("music_repeat_one"));
+    save(musicControl([](QPainter &p) { musicRepeatGlyph(p, false); }), dir,
+        QStringLiteral("music_repeat_all"));
+    save(musicControl([](QPainter &p) { musicRepeatGlyph(p, true); }), dir,
+        QStringLiteral("music_repeat_one"));
     save(routeImage(), dir, QStringLiteral("music_route"));
     save(musicPlaceholder(120), dir, QStringLiteral("Placeholder_v7_Music"));
     save(badge(33, QColor(0xe8, 0x5d, 0x8a), musicGlyph), dir, QStringLiteral("music_album_cover"));
