@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
+#include <cmath>
 
 namespace {
 
@@ -45,6 +47,18 @@ protected:
         AudioPlayer::resetForTesting();
         AudioPlayer::setFactoriesForTesting(createMediaPlayerBackend, library);
         player = AudioPlayer::sharedPlayer();
+    }
+
+    // The Apache server is the current reader, its password known.
+    static void useReader(const ApacheServer &apache)
+    {
+        auto reader = std::make_shared<ServerItem>();
+        reader->name = reader->ip = QStringLiteral("127.0.0.1");
+        reader->host = apache.baseUrl();
+        reader->port = apache.port();
+        Setting::sharedInstance()->setServerItem(reader);
+        CredentialCache::store(
+            CredentialCache::hostKey(reader->host), {QStringLiteral("admin"), QStringLiteral("s3cret")});
     }
 
     // Plays `url` and waits until its tags were read or the player gave up on it.
@@ -86,13 +100,7 @@ TEST_F(PlaybackStreamTest, StreamsASongFromTheReaderWithItsCredentials)
     ASSERT_TRUE(apache.addFile(QStringLiteral("Music/tone.mp3"), tone));
     ASSERT_TRUE(apache.addFile(QStringLiteral("Music/second.mp3"), tone));
     ASSERT_TRUE(apache.start()) << apache.error().toStdString();
-    auto reader = std::make_shared<ServerItem>();
-    reader->name = reader->ip = QStringLiteral("127.0.0.1");
-    reader->host = apache.baseUrl();
-    reader->port = apache.port();
-    Setting::sharedInstance()->setServerItem(reader);
-    CredentialCache::store(
-        CredentialCache::hostKey(reader->host), {QStringLiteral("admin"), QStringLiteral("s3cret")});
+    useReader(apache);
 
     const QUrl first(QStringLiteral("webdav://127.0.0.1/Music/tone.mp3"));
     const QUrl second(QStringLiteral("webdav://127.0.0.1/Music/second.mp3"));
@@ -108,6 +116,49 @@ TEST_F(PlaybackStreamTest, StreamsASongFromTheReaderWithItsCredentials)
     EXPECT_TRUE(TestSupport::waitUntil([&] { return player->playingIndex() == 1; }, 20000));
     EXPECT_EQ(player->contentURL(), second);
     EXPECT_TRUE(player->playing());
+    player->stop();
+}
+
+TEST_F(PlaybackStreamTest, AStreamedSongPausesSeeksAndSkips)
+{
+    QTemporaryDir work;
+    const QByteArray tone = makeTone(work.path(), QStringLiteral("Long Tone"), 8.0);
+    ASSERT_FALSE(tone.isEmpty()) << "ffmpeg could not make the fixture";
+    ApacheServer apache({QStringLiteral("admin:s3cret"), true});
+    ASSERT_TRUE(apache.addFile(QStringLiteral("Music/long.mp3"), tone));
+    ASSERT_TRUE(apache.addFile(QStringLiteral("Music/next.mp3"), tone));
+    ASSERT_TRUE(apache.start()) << apache.error().toStdString();
+    useReader(apache);
+    const QUrl first(QStringLiteral("webdav://127.0.0.1/Music/long.mp3"));
+    const QUrl second(QStringLiteral("webdav://127.0.0.1/Music/next.mp3"));
+    if (!playUntilTagged(first, second) || player->player()->status() == PlayerBackend::Status::Failed)
+        GTEST_SKIP() << "Qt Multimedia cannot play here (no usable backend or audio sink)";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return player->currentTime() > 0.2; }, 10000));
+
+    // Paused: the position stands still.
+    player->pause();
+    const double pausedAt = player->currentTime();
+    QTest::qWait(600);
+    EXPECT_NEAR(player->currentTime(), pausedAt, 0.05);
+    EXPECT_TRUE(player->playing() && player->paused());
+
+    // Sought while paused, then resumed from there.
+    player->seek(5);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return std::abs(player->currentTime() - 5) < 0.3; }, 10000))
+        << player->currentTime();
+    player->play();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return player->currentTime() > 5.2; }, 10000));
+    EXPECT_LT(player->currentTime(), 7.9);
+    EXPECT_EQ(player->playingIndex(), 0);
+
+    // The user's skip starts the next song from its beginning.
+    player->nextSong(true);
+    EXPECT_EQ(player->playingIndex(), 1);
+    EXPECT_EQ(player->contentURL(), second);
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return player->metadata() && player->metadata()->updated() && player->currentTime() > 0.1; },
+        20000));
+    EXPECT_LT(player->currentTime(), 4.0);
     player->stop();
 }
 
