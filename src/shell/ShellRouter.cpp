@@ -4,6 +4,7 @@
 #include "Shared/Setting/Utilities.h"
 #include "files/ui/chooser/FileSelectHomeVC.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
+#include "media/ui/music/MusicVC.h"
 #include "media/ui/musicplayer/Phone_AudioPlayerVC.h"
 #include "media/ui/photoviewer/Phone_PhotoVC.h"
 #include "media/ui/videoplayer/VideoPreviewVC.h"
@@ -185,7 +186,7 @@ void ShellRouter::showSideBar(ViewController *from, const PopoverAnchor &anchor)
         popover->presentFromRect(anchor.rect, anchor.view ? anchor.view.data() : from, anchor.arrows, true);
 }
 
-void ShellRouter::showSideBarRoute(ViewController *, SideBarRoute route, const PopoverAnchor &)
+void ShellRouter::showSideBarRoute(ViewController *from, SideBarRoute route, const PopoverAnchor &)
 {
     switch (route) {
     case SideBarRoute::Settings:
@@ -198,7 +199,8 @@ void ShellRouter::showSideBarRoute(ViewController *, SideBarRoute route, const P
         notAvailable(localized("All Videos"));
         return;
     case SideBarRoute::Music:
-        notAvailable(localized("All Music"));
+        if (NavigationController *navigation = from ? from->navigationController() : nullptr)
+            navigation->pushViewController(new MusicVC, true);
         return;
     case SideBarRoute::ImportPhotos:
         notAvailable(localized("Copy from Photos"));

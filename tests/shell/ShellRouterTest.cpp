@@ -4,6 +4,7 @@
 #include "files/FileOpener.h"
 #include "files/ui/chooser/FileSelectHomeVC.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
+#include "media/ui/music/MusicVC.h"
 #include "media/ui/musicplayer/Phone_AudioPlayerVC.h"
 #include "media/ui/photoviewer/Phone_PhotoVC.h"
 #include "media/ui/photoviewer/Phone_PhotoView.h"
@@ -64,7 +65,6 @@ TEST_F(ShellRouterTest, EveryScreenNotBuiltYetSaysSo)
         [&] { router->showSideBarRoute(from, SideBarRoute::Settings, {}); },
         [&] { router->showSideBarRoute(from, SideBarRoute::Photos, {}); },
         [&] { router->showSideBarRoute(from, SideBarRoute::Videos, {}); },
-        [&] { router->showSideBarRoute(from, SideBarRoute::Music, {}); },
         [&] { router->showSideBarRoute(from, SideBarRoute::ImportPhotos, {}); },
         [&] { router->showSetupWizard(from); },
         [&] { router->showFirmwareUpgrade(from); },
@@ -102,7 +102,7 @@ TEST_F(ShellRouterTest, ThePhotoViewerIsPushedAndShowsTheTappedPhoto)
     EXPECT_EQ(m_navigation->topViewController(), viewer) << "no photos, no viewer";
 }
 
-TEST_F(ShellRouterTest, MusicPlayerAndNowPlayingPushANewPlayerScreen)
+TEST_F(ShellRouterTest, MusicLibraryMusicPlayerAndNowPlayingArePushed)
 {
     m_router->showMusicPlayer(m_root);
     m_router->showNowPlaying(m_root);
@@ -110,6 +110,8 @@ TEST_F(ShellRouterTest, MusicPlayerAndNowPlayingPushANewPlayerScreen)
     ASSERT_EQ(stack.size(), 3);
     EXPECT_NE(qobject_cast<Phone_AudioPlayerVC *>(stack.at(1)), nullptr);
     EXPECT_NE(qobject_cast<Phone_AudioPlayerVC *>(stack.at(2)), nullptr);
+    m_router->showSideBarRoute(m_root, SideBarRoute::Music, {});
+    EXPECT_NE(qobject_cast<MusicVC *>(m_navigation->topViewController()), nullptr);
     EXPECT_EQ(m_alerts.count(), 0);
 }
 

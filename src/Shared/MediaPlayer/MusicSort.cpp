@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace MusicSort {
@@ -48,6 +49,14 @@ void sort(MediaMetadataList &songs, int type, const QCollator &collator)
     });
     for (qsizetype i = 0; i < songs.size(); ++i)
         songs[i] = std::move(entries[size_t(i)].song);
+}
+
+MediaGrid::GridGeometry rowGeometry(double width)
+{
+    MediaGrid::GridGeometry geometry;
+    geometry.columns = width > 1000 ? 3 : width > 600 ? 2 : 1;
+    geometry.cell = QSizeF(std::floor(std::max(0.0, width) / geometry.columns), 44);
+    return geometry;
 }
 
 } // namespace MusicSort

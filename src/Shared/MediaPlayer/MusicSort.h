@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Shared/MediaPlayer/MediaGridRules.h"
 #include "Shared/MediaPlayer/MediaMetadata.h"
 
 #include <QCollator>
@@ -18,5 +19,9 @@ QString displayName(const MediaMetadataFields &fields);
 QCollator defaultCollator();
 // Sorts `songs` in place (equal songs keep no guaranteed order). Each record is read once.
 void sort(MediaMetadataList &songs, int type, const QCollator &collator = defaultCollator());
+
+// The library's rows: 44 points high, the whole width W in one column, two above 600, three above
+// 1000 (each floor(W / n) wide), nothing between them.
+MediaGrid::GridGeometry rowGeometry(double width);
 
 } // namespace MusicSort

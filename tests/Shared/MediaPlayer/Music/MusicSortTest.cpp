@@ -87,3 +87,24 @@ TEST(MusicSortTest, NameIsTheTitleOrTheLastPathComponent)
     fields.title = QStringLiteral("Tagged");
     EXPECT_EQ(MusicSort::displayName(fields), QStringLiteral("Tagged"));
 }
+
+TEST(MusicSortTest, RowsFillOneTwoOrThreeColumns)
+{
+    struct Case
+    {
+        double width;
+        int columns;
+        double cellWidth;
+    };
+    const Case cases[] = {{320, 1, 320}, {600, 1, 600}, {601, 2, 300}, {768, 2, 384}, {1000, 2, 500},
+        {1024, 3, 341}, {1366, 3, 455}};
+    for (const Case &c : cases) {
+        const MediaGrid::GridGeometry geometry = MusicSort::rowGeometry(c.width);
+        EXPECT_EQ(geometry.columns, c.columns) << c.width;
+        EXPECT_EQ(geometry.cell, QSizeF(c.cellWidth, 44)) << c.width;
+        EXPECT_EQ(geometry.columnSpacing, 0);
+        EXPECT_EQ(geometry.rowSpacing, 0);
+    }
+    // Rows sit back to back: the fourth of a two-column list starts the second row.
+    EXPECT_EQ(MusicSort::rowGeometry(768).cellRect(3), QRectF(384, 44, 384, 44));
+}
