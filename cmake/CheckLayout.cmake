@@ -18,7 +18,7 @@ set(src_root "${ZK_LAYOUT_ROOT}/src")
 # Subsystems with a GUI library of their own (src/<name>/ui/).
 set(gui_subsystems files media admin)
 # Folders below src/<subsystem>/ui/ that hold shared widgets rather than a screen.
-set(shared_folders cells)
+set(shared_folders cells filter)
 # Hand-overs that still go straight to another screen until the router carries them.
 set(pending)
 

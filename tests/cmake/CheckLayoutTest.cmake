@@ -1,5 +1,6 @@
 # Runs the layout check on a small tree with one file of each zone and compares the broken rules it
-# reports with the ones the tree holds on purpose.
+# reports with the ones the tree holds on purpose (a shared folder such as media/ui/filter may be
+# included by any screen; another subsystem's screen may not).
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND ${CMAKE_COMMAND} -DZK_LAYOUT_ROOT=${CMAKE_CURRENT_LIST_DIR}/layout
@@ -16,7 +17,7 @@ set(expected
     "layout: device/Link.cpp includes platform/ui/Bar.h"
     "layout: files/ui/cells/Cell.h includes files/ui/explorer/Explorer.h"
     "layout: files/ui/explorer/Explorer.cpp includes files/ui/search/Search.h"
-    "layout: files/ui/explorer/Explorer.cpp includes media/ui/filter/Filter.h"
+    "layout: files/ui/explorer/Explorer.cpp includes media/ui/gallery/Gallery.h"
     "layout: files/ui/explorer/Explorer.cpp includes shell/Router.h"
     "layout: platform/ui/Bar.h includes files/ui/cells/Cell.h"
     "layout: shell/ui/home/Home.cpp includes files/ui/explorer/Explorer.h")

@@ -4,6 +4,7 @@
 #include "files/ui/cells/Cell.h"
 #include "files/ui/search/Search.h"
 #include "media/ui/filter/Filter.h"
+#include "media/ui/gallery/Gallery.h"
 #include "platform/ui/Bar.h"
 #include "shell/Router.h"
 #include <QWidget>
