@@ -22,26 +22,23 @@ QCollator defaultCollator()
     return collator;
 }
 
-void sort(MediaMetadataList &songs, int type, const QCollator &collator)
+namespace {
+
+int validType(int type)
 {
-    if (type != BySong && type != ByArtist && type != ByAlbum)
-        type = BySong;
-    // Sort keys are made once per song: comparing them is far cheaper than collating the texts at
-    // every comparison, and a record's fields are copied under its lock only once.
-    struct Entry
-    {
-        QCollatorSortKey group;
-        QCollatorSortKey name;
-        MediaMetadataPtr song;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(size_t(songs.size()));
-    for (MediaMetadataPtr &song : songs) {
-        const MediaMetadataFields fields = song->fields();
-        const QString group = type == ByArtist ? fields.artist : type == ByAlbum ? fields.album : QString();
-        entries.push_back({collator.sortKey(group), collator.sortKey(displayName(fields)), std::move(song)});
-    }
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+    return type == ByArtist || type == ByAlbum ? type : BySong;
+}
+
+struct Ordered
+{
+    QCollatorSortKey group;
+    QCollatorSortKey name;
+    MediaMetadataPtr song;
+};
+
+void sortEntries(std::vector<Ordered> &entries, MediaMetadataList &songs)
+{
+    std::sort(entries.begin(), entries.end(), [](const Ordered &a, const Ordered &b) {
         const int byGroup = a.group.compare(b.group);
         if (byGroup != 0)
             return byGroup < 0;
@@ -49,6 +46,54 @@ void sort(MediaMetadataList &songs, int type, const QCollator &collator)
     });
     for (qsizetype i = 0; i < songs.size(); ++i)
         songs[i] = std::move(entries[size_t(i)].song);
+}
+
+} // namespace
+
+void sort(MediaMetadataList &songs, int type, const QCollator &collator)
+{
+    Sorter(collator).sort(songs, type);
+}
+
+Sorter::Sorter(const QCollator &collator) : m_collator(collator), m_noGroup(collator.sortKey(QString())) { }
+
+const QCollatorSortKey &Sorter::keyFor(std::optional<Key> &slot, const QString &text)
+{
+    if (!slot || slot->text != text)
+        slot = Key {text, m_collator.sortKey(text)};
+    return slot->key;
+}
+
+void Sorter::sort(MediaMetadataList &songs, int type)
+{
+    type = validType(type);
+    // Comparing sort keys is far cheaper than collating the texts at every comparison, and a
+    // record's fields are copied under its lock only once.
+    std::vector<Ordered> entries;
+    entries.reserve(size_t(songs.size()));
+    for (MediaMetadataPtr &song : songs) {
+        const MediaMetadataFields fields = song->fields();
+        Keys &keys = m_keys[song.get()];
+        keys.song = song;
+        const QCollatorSortKey &name = keyFor(keys.name, displayName(fields));
+        const QCollatorSortKey &group = type == ByArtist ? keyFor(keys.artist, fields.artist)
+            : type == ByAlbum                            ? keyFor(keys.album, fields.album)
+                                                         : m_noGroup;
+        entries.push_back({group, name, std::move(song)});
+    }
+    sortEntries(entries, songs);
+}
+
+void Sorter::retainOnly(const MediaMetadataList &songs)
+{
+    QHash<const MediaMetadata *, Keys> kept;
+    kept.reserve(songs.size());
+    for (const MediaMetadataPtr &song : songs) {
+        auto it = m_keys.find(song.get());
+        if (it != m_keys.end())
+            kept.insert(song.get(), std::move(it.value()));
+    }
+    m_keys = std::move(kept);
 }
 
 MediaGrid::GridGeometry rowGeometry(double width)

@@ -62,6 +62,7 @@ MusicView::~MusicView()
 void MusicView::setAllItems(const MediaMetadataList &items)
 {
     m_allItems = items;
+    m_sorter.retainOnly(m_allItems);
     reload();
 }
 
@@ -70,7 +71,7 @@ void MusicView::reload()
     m_model->clearSelection();
     MediaMetadataList shown =
         MediaGrid::filterByStorage(m_allItems, m_filterOptions, Setting::sharedInstance()->storages);
-    MusicSort::sort(shown, m_sortType);
+    m_sorter.sort(shown, m_sortType);
     m_model->setEntries(shown);
     updateSelectAllButtonState();
     updateSelectedItemState();
@@ -260,7 +261,13 @@ void MusicView::didSelectActionItem(const ActionItemPtr &, int index)
 {
     if (index >= MusicSort::BySong && index <= MusicSort::ByAlbum)
         m_sortType = index;
-    reload();
+    // The same songs pass the filter as at the last reload: only the order changes.
+    m_model->clearSelection();
+    MediaMetadataList shown = m_model->entries();
+    m_sorter.sort(shown, m_sortType);
+    m_model->setEntries(shown);
+    updateSelectAllButtonState();
+    updateSelectedItemState();
 }
 
 void MusicView::copy()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Shared/MediaPlayer/MediaMetadata.h"
+#include "Shared/MediaPlayer/MusicSort.h"
 #include "Shared/Setting/ActionSheetBuilder.h"
 #include "media/ui/filter/FilterSheet.h"
+#include "platform/ui/ViewController.h"
 
 #include <QList>
 #include <QPointer>
@@ -13,7 +15,6 @@ class BarButtonItem;
 class MediaGridModel;
 class MediaGridView;
 class Toolbar;
-class ViewController;
 
 // The music library's rows and footer with their commands: filter by storage, sort by song, artist
 // or album (kept across reloads), play from a row, a song's file information, and an edit mode
@@ -75,6 +76,7 @@ private:
     MediaGridModel *m_model;
     Toolbar *m_footer;
     MediaMetadataList m_allItems;
+    MusicSort::Sorter m_sorter;
     bool m_editingMode = false;
     int m_sortType = 0;
     int m_filterOptions = 7;

@@ -108,3 +108,23 @@ TEST(MusicSortTest, RowsFillOneTwoOrThreeColumns)
     // Rows sit back to back: the fourth of a two-column list starts the second row.
     EXPECT_EQ(MusicSort::rowGeometry(768).cellRect(3), QRectF(384, 44, 384, 44));
 }
+
+TEST(MusicSortTest, ASorterKeepsKeysOnlyWhileTheTextsStayTheSame)
+{
+    MediaMetadataList list = records({{"b", "Y", ""}, {"a", "Z", ""}, {"c", "X", ""}});
+    MusicSort::Sorter sorter(english());
+    sorter.sort(list, MusicSort::BySong);
+    EXPECT_EQ(names(list), QStringList({"a", "b", "c"}));
+    sorter.sort(list, MusicSort::ByArtist);
+    EXPECT_EQ(names(list), QStringList({"c", "b", "a"}));
+
+    // Tags read later change a song's place at the next sort.
+    list.first()->update([](MediaMetadataFields &fields) {
+        fields.title = QStringLiteral("zz");
+        fields.artist = QStringLiteral("Zz");
+    });
+    sorter.sort(list, MusicSort::ByArtist);
+    EXPECT_EQ(names(list), QStringList({"b", "a", "zz"}));
+    sorter.sort(list, MusicSort::BySong);
+    EXPECT_EQ(names(list), QStringList({"a", "b", "zz"}));
+}
