@@ -57,11 +57,13 @@ void sort(MediaMetadataList &songs, int type, const QCollator &collator)
 
 Sorter::Sorter(const QCollator &collator) : m_collator(collator), m_noGroup(collator.sortKey(QString())) { }
 
-const QCollatorSortKey &Sorter::keyFor(std::optional<Key> &slot, const QString &text)
+const QCollatorSortKey &Sorter::keyFor(Key &slot, const QString &text)
 {
-    if (!slot || slot->text != text)
-        slot = Key {text, m_collator.sortKey(text)};
-    return slot->key;
+    if (!slot.key || slot.text != text) {
+        slot.text = text;
+        slot.key = std::make_shared<const QCollatorSortKey>(m_collator.sortKey(text));
+    }
+    return *slot.key;
 }
 
 void Sorter::sort(MediaMetadataList &songs, int type)

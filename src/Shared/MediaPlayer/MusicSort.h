@@ -6,7 +6,7 @@
 #include <QCollator>
 #include <QHash>
 #include <QString>
-#include <optional>
+#include <memory>
 
 // The music library's orders: by song, by artist then song, by album then song. A song's name is
 // its title, or its file name when the title is empty; every text compares case-insensitively in
@@ -34,17 +34,18 @@ public:
     void retainOnly(const MediaMetadataList &songs);
 
 private:
+    // A key and the text it was made from (null until first needed).
     struct Key
     {
         QString text;
-        QCollatorSortKey key;
+        std::shared_ptr<const QCollatorSortKey> key;
     };
     struct Keys
     {
         MediaMetadataPtr song; // kept alive, so its address stays its own
-        std::optional<Key> name, artist, album;
+        Key name, artist, album;
     };
-    const QCollatorSortKey &keyFor(std::optional<Key> &slot, const QString &text);
+    const QCollatorSortKey &keyFor(Key &slot, const QString &text);
 
     QCollator m_collator;
     QCollatorSortKey m_noGroup;
