@@ -4,6 +4,7 @@
 #include "Shared/Setting/Utilities.h"
 #include "files/ui/chooser/FileSelectHomeVC.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
+#include "files/ui/search/FileSearchVC.h"
 #include "media/ui/music/MusicVC.h"
 #include "media/ui/musicplayer/Phone_AudioPlayerVC.h"
 #include "media/ui/photoviewer/Phone_PhotoVC.h"
@@ -147,10 +148,45 @@ void ShellRouter::showFileInfo(ViewController *, const FileItemPtr &, const QUrl
     notAvailable(localized("File Info"));
 }
 
-void ShellRouter::showSearch(ViewController *, const QUrl &, const PopoverAnchor &)
+void ShellRouter::showSearch(
+    ViewController *from, const QUrl &folder, FileSearchDelegate *delegate, const PopoverAnchor &anchor)
 {
-    // Until the search screen exists the header's own field takes the typing; a message here would
-    // take the keyboard away from it.
+    if (!from)
+        return;
+    // The presenting screen keeps the search, with its lists and last results, for as long as it
+    // lives; the screen showing it may come and go.
+    const QString name = QStringLiteral("fileSearch");
+    auto *search = from->findChild<FileSearch *>(name, Qt::FindDirectChildrenOnly);
+    if (!search) {
+        search = new FileSearch(from);
+        search->setObjectName(name);
+    }
+    if (!Setting::sharedInstance()->deviceIsiPad || anchor.isEmpty()) {
+        NavigationController *navigation = from->navigationController();
+        if (!navigation)
+            return;
+        auto *screen = new FileSearchVC(search);
+        screen->setUrl(folder);
+        screen->setSearchDelegate(delegate);
+        navigation->pushViewController(screen, true);
+        return;
+    }
+    // One popover per presenting screen, kept as long as that screen.
+    const QString popoverName = QStringLiteral("searchPopover");
+    auto *popover = from->findChild<Popover *>(popoverName, Qt::FindDirectChildrenOnly);
+    if (!popover) {
+        popover = new Popover(new FileSearchVC(search), from);
+        popover->setObjectName(popoverName);
+    }
+    auto *screen = static_cast<FileSearchVC *>(popover->contentViewController());
+    screen->setUrl(folder);
+    screen->setSearchDelegate(delegate);
+    if (popover->isVisible())
+        return;
+    if (anchor.barButton)
+        popover->presentFromBarButtonItem(anchor.barButton, anchor.arrows, true);
+    else
+        popover->presentFromRect(anchor.rect, anchor.view ? anchor.view.data() : from, anchor.arrows, true);
 }
 
 void ShellRouter::showSideBar(ViewController *from, const PopoverAnchor &anchor)

@@ -114,9 +114,6 @@ TEST(FileSearchRulesTest, WordsMatchTheLastComponentIgnoringCase)
     }
     EXPECT_TRUE(FileSearchRules::words(QStringLiteral("   ")).isEmpty());
     EXPECT_EQ(FileSearchRules::words(QStringLiteral(" a  b ")), (QStringList {"a", "b"}));
-    EXPECT_EQ(FileSearchRules::scopeTitles(StorageTypeSD).value(1), QStringLiteral("SD Card"));
-    EXPECT_EQ(FileSearchRules::scopeTitles(StorageTypeOffline).value(1), QStringLiteral("Offline Files"));
-    EXPECT_EQ(FileSearchRules::scopeTitles(3).value(1), QStringLiteral("USB Drive"));
 }
 
 class FileSearchTest : public HttpTest

@@ -88,10 +88,12 @@ void RecordingRouter::showFileInfo(
     call.anchor = anchor;
 }
 
-void RecordingRouter::showSearch(ViewController *from, const QUrl &folder, const PopoverAnchor &anchor)
+void RecordingRouter::showSearch(
+    ViewController *from, const QUrl &folder, FileSearchDelegate *delegate, const PopoverAnchor &anchor)
 {
     Call &call = record(Screen::Search, from);
     call.url = folder;
+    call.searchDelegate = delegate;
     call.anchor = anchor;
 }
 

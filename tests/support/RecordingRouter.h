@@ -40,6 +40,7 @@ public:
         QString title;
         FileItemPtr item;
         PopoverAnchor anchor;
+        FileSearchDelegate *searchDelegate = nullptr;
         SideBarRoute route = SideBarRoute::Settings;
         FileTaskPtr task;
         bool localOnly = false;
@@ -72,7 +73,8 @@ public:
     void showDocument(ViewController *from, const QUrl &url, const QString &title) override;
     void showFileInfo(
         ViewController *from, const FileItemPtr &item, const QUrl &url, const PopoverAnchor &anchor) override;
-    void showSearch(ViewController *from, const QUrl &folder, const PopoverAnchor &anchor) override;
+    void showSearch(ViewController *from, const QUrl &folder, FileSearchDelegate *delegate,
+        const PopoverAnchor &anchor) override;
     void showSideBar(ViewController *from, const PopoverAnchor &anchor) override;
     void showSideBarRoute(ViewController *from, SideBarRoute route, const PopoverAnchor &anchor) override;
     void showNowPlaying(ViewController *from) override;

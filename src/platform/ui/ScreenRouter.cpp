@@ -30,7 +30,10 @@ public:
     {
         unrouted("file information");
     }
-    void showSearch(ViewController *, const QUrl &, const PopoverAnchor &) override { unrouted("search"); }
+    void showSearch(ViewController *, const QUrl &, FileSearchDelegate *, const PopoverAnchor &) override
+    {
+        unrouted("search");
+    }
     void showSideBar(ViewController *, const PopoverAnchor &) override { unrouted("side bar"); }
     void showSideBarRoute(ViewController *, SideBarRoute, const PopoverAnchor &) override
     {

@@ -3,6 +3,7 @@
 #include "Shared/HTTP/LoginPrompt.h"
 #include "Shared/Setting/FileItem.h"
 #include "files/FileOpener.h"
+#include "files/FileSearch.h"
 #include "files/FileTask.h"
 #include "platform/Installable.h"
 #include "platform/ui/Popover.h"
@@ -72,7 +73,9 @@ public:
     // `item` may be empty (a search result or a viewer's file). Empty anchor: pushed.
     virtual void showFileInfo(
         ViewController *from, const FileItemPtr &item, const QUrl &url, const PopoverAnchor &anchor) = 0;
-    virtual void showSearch(ViewController *from, const QUrl &folder, const PopoverAnchor &anchor) = 0;
+    // The search below `folder`; `delegate` (not owned) hears what the user chose.
+    virtual void showSearch(ViewController *from, const QUrl &folder, FileSearchDelegate *delegate,
+        const PopoverAnchor &anchor) = 0;
 
     // The side-bar menu, from the screen's side-bar button, and the screens it leads to.
     virtual void showSideBar(ViewController *from, const PopoverAnchor &anchor) = 0;

@@ -85,4 +85,20 @@ QRectF tableCheckHiddenRect(const QSizeF &bounds)
     return tableCheckRect(bounds).translated(-36, 0);
 }
 
+int listRowWidth(int gridWidth)
+{
+    if (gridWidth > 1000)
+        return gridWidth / 3;
+    if (gridWidth > 600)
+        return gridWidth / 2;
+    return gridWidth;
+}
+
+QSize itemSize(bool gridMode, int gridWidth)
+{
+    if (gridMode)
+        return DefaultItemSize.toSize();
+    return {listRowWidth(gridWidth), 44};
+}
+
 } // namespace FileCellGeometry

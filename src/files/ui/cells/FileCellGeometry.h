@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 
 // Where the parts of a FileCVC go, in the cell's own coordinates (points). Pure, so that the
@@ -40,5 +41,10 @@ FileCVCLayout interpolate(const FileCVCLayout &from, const FileCVCLayout &to, qr
 constexpr qreal TableCheckSide = 30;
 QRectF tableCheckRect(const QSizeF &bounds);
 QRectF tableCheckHiddenRect(const QSizeF &bounds);
+
+// The list row width for a grid of `gridWidth` points (half above 600, a third above 1000).
+int listRowWidth(int gridWidth);
+// The size of one cell: the tile in grid mode, else a 44-point row.
+QSize itemSize(bool gridMode, int gridWidth);
 
 } // namespace FileCellGeometry

@@ -1,8 +1,10 @@
 #include "files/ui/explorer/ExplorerRules.h"
 
 #include "Shared/Setting/Setting.h"
+#include "files/FileSearch.h"
 #include "files/NewFolder.h"
 #include "files/ui/cells/FileCVC.h"
+#include "files/ui/cells/FileCellGeometry.h"
 #include "platform/Localization.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/ScreenRouter.h"
@@ -15,18 +17,12 @@ namespace ExplorerRules {
 
 int listRowWidth(int gridWidth)
 {
-    if (gridWidth > 1000)
-        return gridWidth / 3;
-    if (gridWidth > 600)
-        return gridWidth / 2;
-    return gridWidth;
+    return FileCellGeometry::listRowWidth(gridWidth);
 }
 
 QSize itemSize(bool gridMode, int gridWidth)
 {
-    if (gridMode)
-        return FileCVC::defaultItemSize();
-    return {listRowWidth(gridWidth), 44};
+    return FileCellGeometry::itemSize(gridMode, gridWidth);
 }
 
 bool isUnchangedListing(const FileItemList &shown, const FileItemList &fresh)
@@ -117,14 +113,7 @@ PopoverArrow infoPopoverArrow(const QRect &cell, const QSize &view, const QSize 
 
 QStringList searchScopeTitles(int storageType)
 {
-    QString storage;
-    if (storageType == StorageTypeOffline)
-        storage = localized("Offline Files");
-    else if (storageType == StorageTypeSD)
-        storage = localized("SD Card");
-    else
-        storage = localized("USB Drive");
-    return {localized("This folder"), storage, localized("All")};
+    return FileSearchRules::scopeTitles(storageType);
 }
 
 void sortItems(FileItemList &items)

@@ -154,7 +154,7 @@ NewFileExplorerView::NewFileExplorerView(QWidget *parent)
       m_gridView(new QListView(this)),
       m_model(new FileExplorerModel(this)),
       m_footer(new Toolbar(this)),
-      m_searchBar(new QLineEdit(this)),
+      m_searchHeader(new SearchCRV(this)),
       m_transferView(new FileTransferView(this)),
       m_statusView(new DeviceStatusView(this)),
       m_scrollIdle(new QTimer(this))
@@ -194,9 +194,8 @@ NewFileExplorerView::NewFileExplorerView(QWidget *parent)
     connect(m_statusView, &DeviceStatusView::tapped, this, &NewFileExplorerView::reload);
 
     m_footer->setTintColor(QColor(0x02, 0x5a, 0xbd));
-    m_searchBar->setPlaceholderText(localized("Search"));
-    m_searchBar->installEventFilter(this);
-    m_searchBar->setFocusPolicy(Qt::ClickFocus);
+    m_searchHeader->setDelegate(this);
+    m_searchHeader->searchBar()->setPlaceholder(localized("Search"));
 
     NotificationCenter::defaultCenter()->addObserver(
         this, Notifications::EditingFinished, [this](const QVariant &) { editFinished(); });
@@ -215,7 +214,9 @@ void NewFileExplorerView::setUrl(const QUrl &url)
 {
     m_url = url;
     m_model->setFolderUrl(url);
-    m_searchBar->setToolTip(searchScopeTitles().join(QLatin1String(" | ")));
+    SearchBar *bar = m_searchHeader->searchBar();
+    bar->setScopeButtonTitles(searchScopeTitles());
+    bar->setSelectedScopeButtonIndex(0);
 }
 
 const FileItemList &NewFileExplorerView::items() const
@@ -383,9 +384,6 @@ bool NewFileExplorerView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_gridView->viewport() && event->type() == QEvent::Resize)
         updateItemSize();
-    // The field keeps the press, so that it takes the keyboard and shows what is typed.
-    if (watched == m_searchBar && event->type() == QEvent::MouseButtonPress)
-        searchBarShouldBeginEditing();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -409,7 +407,7 @@ void NewFileExplorerView::layoutSubviews()
         m_transferView->hide();
     }
     constexpr int headerHeight = 44;
-    m_searchBar->setGeometry(8, 7, qMax(0, w - 16), headerHeight - 14);
+    m_searchHeader->setGeometry(0, 0, w, headerHeight);
     int top = headerHeight;
     if (!m_statusView->isHidden()) {
         m_statusView->setGeometry(0, top, w, m_statusView->preferredHeight());

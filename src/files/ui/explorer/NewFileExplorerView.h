@@ -3,6 +3,8 @@
 #include "Shared/HTTP/FileItemParser.h"
 #include "Shared/Setting/ActionSheetBuilder.h"
 #include "Shared/Setting/FileItem.h"
+#include "files/FileSearch.h"
+#include "files/ui/cells/SearchCRV.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
 
 #include <QList>
@@ -25,7 +27,11 @@ class Toolbar;
 
 // One folder of one storage as a grid of tiles or a list, with its toolbar, transfer bar and
 // commands. The listing runs on a worker; everything else on the main thread.
-class NewFileExplorerView : public QWidget, public FileSystemClientDelegate, public ActionSheetBuilderDelegate
+class NewFileExplorerView : public QWidget,
+                            public FileSystemClientDelegate,
+                            public ActionSheetBuilderDelegate,
+                            public SearchBarDelegate,
+                            public FileSearchDelegate
 {
     Q_OBJECT
 public:
@@ -90,8 +96,10 @@ public:
     // ---- Search ----
     // Never edits in place: opens the search screen and answers false.
     bool searchBarShouldBeginEditing();
-    void fileSearchDidSelectFileIn(const FileItemList &results, int index);
-    void fileSearchShowInfo(const QUrl &url);
+    bool searchBarShouldBeginEditing(SearchBar *) override { return searchBarShouldBeginEditing(); }
+    void fileSearchDidSelectFileIn(const FileItemList &results, int index) override;
+    void fileSearchShowInfo(const QUrl &url) override;
+    SearchCRV *searchHeader() const { return m_searchHeader; }
 
     // ---- State, for the controller and tests ----
     bool editingMode() const { return m_editingMode; }
@@ -131,7 +139,7 @@ private:
     FileExplorerModel *m_model = nullptr;
     FileCVCDelegate *m_delegate = nullptr;
     Toolbar *m_footer = nullptr;
-    QLineEdit *m_searchBar = nullptr;
+    SearchCRV *m_searchHeader = nullptr;
     FileItemList m_preloadItems;
     bool m_loading = false;
     bool m_editingMode = false;

@@ -465,8 +465,8 @@ void NewFileExplorerView::fileOpenIn(const QUrl &fileUrl)
 
 bool NewFileExplorerView::searchBarShouldBeginEditing()
 {
-    const QRect area = m_searchBar->geometry();
-    ScreenRouter::current()->showSearch(m_viewController, m_url,
+    const QRect area = m_searchHeader->geometry();
+    ScreenRouter::current()->showSearch(m_viewController, m_url, this,
         PopoverAnchor::atRect(this, area, ExplorerRules::infoPopoverArrow(area, size(), QSize(640, 560))));
     return false;
 }
@@ -476,16 +476,9 @@ void NewFileExplorerView::fileSearchDidSelectFileIn(const FileItemList &results,
     const FileItemPtr chosen = results.value(index);
     if (!chosen)
         return;
-    const auto resultUrl = [](const FileItemPtr &result) {
-        const StorageInfoPtr storage = Setting::storageForType(result->storageType);
-        if (!storage)
-            return QUrl();
-        // Local results are named below the documents folder, reader results from the reader's root.
-        if (storage->url.isLocalFile())
-            return Setting::urlWithFullPath(storage->url, result);
-        return Setting::urlWithFullPath(
-            QUrl(QStringLiteral("%1://%2/").arg(storage->url.scheme(), storage->url.host())), result);
-    };
+    const FileSearchStorages storages = currentSearchStorages();
+    const auto resultUrl = [&storages](
+                               const FileItemPtr &result) { return fileSearchResultUrl(result, storages); };
     if (chosen->isDirectory) {
         pushExplorer(m_viewController, resultUrl(chosen), lastComponent(chosen->name));
         return;

@@ -471,9 +471,11 @@ TEST_F(ExplorerLocalTest, SearchResultsOpenLikeTapsWithinTheirOwnKind)
         item->storageType = StorageTypeOffline;
         return item;
     };
-    const FileItemList results {result(QStringLiteral("/R/Deep/x.jpg"), false),
-        result(QStringLiteral("/R/Deep/song.mp3"), false), result(QStringLiteral("/R/Deep/y.jpg"), false),
-        result(QStringLiteral("/R/Deep"), true)};
+    // Local results are named by their absolute paths.
+    const FileItemList results {result(m_docs + QStringLiteral("/R/Deep/x.jpg"), false),
+        result(m_docs + QStringLiteral("/R/Deep/song.mp3"), false),
+        result(m_docs + QStringLiteral("/R/Deep/y.jpg"), false),
+        result(m_docs + QStringLiteral("/R/Deep"), true)};
     view.fileSearchDidSelectFileIn(results, 2);
     const RecordingRouter::Call photos = m_router->last(RecordingRouter::Screen::PhotoViewer);
     ASSERT_EQ(photos.urls.size(), 2);
