@@ -42,15 +42,18 @@ TEST_P(ExplorerWindowTest, TextTypedIntoTheSearchFieldIsDrawn)
 {
     openUsbDrive();
     ASSERT_TRUE(waitForText(QStringLiteral("Report.pdf")));
+    ASSERT_TRUE(clickText(QStringLiteral("Search")));
+    // The search screen takes the typing in its own field, on the row of its Cancel.
     ScreenText seen;
-    ASSERT_TRUE(waitForText(QStringLiteral("Search"), Bound, &seen));
-    const QRect placeholder = *seen.find(QStringLiteral("Search"));
-    click(placeholder.center() - windowRect().topLeft());
+    ASSERT_TRUE(waitForText(QStringLiteral("Cancel"), Bound, &seen)) << seen.text().toStdString();
+    const QRect cancel = *seen.find(QStringLiteral("Cancel"));
     typeText(QStringLiteral("harbour"));
-    // Read inside the field's frame, which would otherwise hide its text from the OCR.
-    const QRect field(placeholder.left() - 1, placeholder.top() - 6,
-        windowRect().right() - 12 - placeholder.left(), placeholder.height() + 12);
-    EXPECT_TRUE(waitForText(QStringLiteral("harbour"), 20000, &seen, field)) << seen.text().toStdString();
+    // Read a strip inside the field's frame, which would otherwise hide its text from the OCR.
+    const QRect field(windowRect().left(), cancel.top() - 3, windowRect().width(), cancel.height() + 6);
+    EXPECT_TRUE(waitForScreen(
+        [](const ScreenText &text) { return text.findWordContaining(QStringLiteral("harbour")).has_value(); },
+        20000, &seen, field))
+        << seen.text().toStdString();
 }
 
 TEST_P(ExplorerWindowTest, AReaderThatGoesAwayLeavesTheListingAndSaysItIsNotConnected)

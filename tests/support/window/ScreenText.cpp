@@ -30,6 +30,15 @@ ScreenText ScreenText::read(const QString &imagePath, const QRect &region)
     return text;
 }
 
+std::optional<QRect> ScreenText::findWordContaining(const QString &fragment) const
+{
+    for (const ScreenWord &word : m_words) {
+        if (word.text.contains(fragment))
+            return word.box;
+    }
+    return std::nullopt;
+}
+
 std::optional<QRect> ScreenText::find(const QString &phrase) const
 {
     const QStringList wanted = phrase.split(QLatin1Char(' '), Qt::SkipEmptyParts);

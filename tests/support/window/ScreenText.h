@@ -26,6 +26,9 @@ public:
     // holds all of them.
     std::optional<QRect> find(const QString &phrase) const;
     bool contains(const QString &phrase) const { return find(phrase).has_value(); }
+    // The first word holding `fragment` (a field's frame or cursor may stick to a word, and "." may
+    // be read as ","): its box.
+    std::optional<QRect> findWordContaining(const QString &fragment) const;
     // Every word, a line of text per screen line (for failure messages).
     QString text() const;
 

@@ -7,6 +7,7 @@
 #include "platform/ui/ImageNamed.h"
 
 #include <QAbstractItemView>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -221,6 +222,41 @@ void FileCVCDelegate::setIconMode(bool iconMode)
 {
     m_iconMode = iconMode;
     updateView();
+}
+
+FileCVCDelegate *FileCVCDelegate::installOn(QListView *view)
+{
+    auto *delegate = new FileCVCDelegate(view);
+    view->setItemDelegate(delegate);
+    view->setViewMode(QListView::ListMode);
+    view->setFlow(QListView::LeftToRight);
+    view->setWrapping(true);
+    view->setResizeMode(QListView::Adjust);
+    view->setMovement(QListView::Static);
+    view->setUniformItemSizes(true);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A scroll bar that comes and goes would make the wrapping list reserve room for it.
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view->setStyleSheet(QStringLiteral("QListView { background: white; }"));
+    return delegate;
+}
+
+void FileCVCDelegate::updateItemSize(QListView *view, bool gridMode)
+{
+    setIconMode(gridMode);
+    // The list view starts a new line when an item would reach the right edge exactly, so cells are
+    // laid out in one point less than the width: a full-width row would otherwise leave the first
+    // line empty. (The viewport's width is current only once it has had its own resize.)
+    const QSize cell = FileCellGeometry::itemSize(gridMode, qMax(0, view->viewport()->width() - 1));
+    setRowSize(cell);
+    view->setSpacing(0);
+    // Tiles keep 8 points between them; rows touch.
+    view->setGridSize(gridMode ? cell + QSize(8, 0) : cell);
+    view->doItemsLayout();
 }
 
 FileCVC FileCVCDelegate::cellForIndex(const QModelIndex &index) const

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QAbstractItemView;
+class QListView;
 class QVariantAnimation;
 
 // The item roles the file cells read from a model.
@@ -104,6 +105,12 @@ class FileCVCDelegate : public FileCellDelegate
 public:
     explicit FileCVCDelegate(QAbstractItemView *view);
     ~FileCVCDelegate() override;
+
+    // Makes `view` a wrapping grid of file cells (white, no selection, a vertical scroll bar always
+    // shown) drawn by a new delegate, which it answers.
+    static FileCVCDelegate *installOn(QListView *view);
+    // Lays the cells of `view` out for its current width: tiles in grid mode, else rows.
+    void updateItemSize(QListView *view, bool gridMode);
 
     void setIconMode(bool iconMode);
     bool iconMode() const { return m_iconMode; }

@@ -162,22 +162,7 @@ NewFileExplorerView::NewFileExplorerView(QWidget *parent)
     setAutoFillBackground(true);
     setPalette(QPalette(Qt::white));
     m_gridView->setModel(m_model);
-    m_delegate = new FileCVCDelegate(m_gridView);
-    m_gridView->setItemDelegate(m_delegate);
-    m_gridView->setViewMode(QListView::ListMode);
-    m_gridView->setFlow(QListView::LeftToRight);
-    m_gridView->setWrapping(true);
-    m_gridView->setResizeMode(QListView::Adjust);
-    m_gridView->setMovement(QListView::Static);
-    m_gridView->setUniformItemSizes(true);
-    m_gridView->setSelectionMode(QAbstractItemView::NoSelection);
-    m_gridView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_gridView->setFrameShape(QFrame::NoFrame);
-    m_gridView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_gridView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A scroll bar that comes and goes would make the wrapping list reserve room for it.
-    m_gridView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_gridView->setStyleSheet(QStringLiteral("QListView { background: white; }"));
+    m_delegate = FileCVCDelegate::installOn(m_gridView);
     m_gridView->viewport()->installEventFilter(this);
     connect(m_gridView, &QListView::clicked, this, &NewFileExplorerView::tapped);
     connect(m_delegate, &FileCVCDelegate::accessoryTapped, this,
@@ -421,17 +406,7 @@ void NewFileExplorerView::updateItemSize()
 {
     // The viewport's width is current only once the grid has had its own resize, which a hidden
     // grid gets when it is first shown: the viewport's resize re-runs this.
-    const bool grid = Setting::sharedInstance()->isGridMode;
-    // The list view starts a new line when an item would reach the right edge exactly, so cells are
-    // laid out in one point less than the width: a full-width row would otherwise leave the first
-    // line empty.
-    const int gridWidth = qMax(0, m_gridView->viewport()->width() - 1);
-    const QSize cell = ExplorerRules::itemSize(grid, gridWidth);
-    m_delegate->setRowSize(cell);
-    m_gridView->setSpacing(0);
-    // Tiles keep 8 points between them; rows touch.
-    m_gridView->setGridSize(grid ? cell + QSize(8, 0) : cell);
-    m_gridView->doItemsLayout();
+    m_delegate->updateItemSize(m_gridView, Setting::sharedInstance()->isGridMode);
 }
 
 BarButtonItem *NewFileExplorerView::toolButton(const QString &image, void (NewFileExplorerView::*action)())

@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
+#include <QTimer>
 
 namespace {
 
@@ -465,9 +466,14 @@ void NewFileExplorerView::fileOpenIn(const QUrl &fileUrl)
 
 bool NewFileExplorerView::searchBarShouldBeginEditing()
 {
-    const QRect area = m_searchHeader->geometry();
-    ScreenRouter::current()->showSearch(m_viewController, m_url, this,
-        PopoverAnchor::atRect(this, area, ExplorerRules::infoPopoverArrow(area, size(), QSize(640, 560))));
+    // The field asks while the click that focused it is still being delivered; a popover shown now
+    // would take that same click for one outside it and close again.
+    QTimer::singleShot(0, this, [this] {
+        const QRect area = m_searchHeader->geometry();
+        ScreenRouter::current()->showSearch(m_viewController, m_url, this,
+            PopoverAnchor::atRect(
+                this, area, ExplorerRules::infoPopoverArrow(area, size(), QSize(640, 560))));
+    });
     return false;
 }
 

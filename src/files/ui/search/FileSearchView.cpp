@@ -14,6 +14,7 @@
 
 #include <QAbstractListModel>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -125,17 +126,8 @@ FileSearchView::FileSearchView(FileSearch *search, QWidget *parent)
     }
 
     m_gridView->setModel(m_model);
-    m_delegate = new FileCVCDelegate(m_gridView);
-    m_gridView->setItemDelegate(m_delegate);
-    m_gridView->setViewMode(QListView::ListMode);
-    m_gridView->setFlow(QListView::LeftToRight);
-    m_gridView->setWrapping(true);
-    m_gridView->setResizeMode(QListView::Adjust);
-    m_gridView->setMovement(QListView::Static);
-    m_gridView->setUniformItemSizes(true);
-    m_gridView->setSelectionMode(QAbstractItemView::NoSelection);
-    m_gridView->setFrameShape(QFrame::NoFrame);
-    m_gridView->setStyleSheet(QStringLiteral("QListView { background: white; }"));
+    m_delegate = FileCVCDelegate::installOn(m_gridView);
+    m_gridView->viewport()->installEventFilter(this);
     connect(m_gridView, &QListView::clicked, this, &FileSearchView::tapped);
     connect(m_delegate, &FileCVCDelegate::accessoryTapped, this, &FileSearchView::accessoryTapped);
 
@@ -264,13 +256,18 @@ void FileSearchView::layoutSubviews()
         gridTop += scopeHeight;
     }
     m_gridView->setGeometry(0, gridTop, w, qMax(0, height() - gridTop));
+    updateItemSize();
+}
 
-    const bool grid = Setting::sharedInstance()->isGridMode;
-    m_delegate->setIconMode(grid);
-    // One point less than the width, so that a full-width row does not wrap to a line of its own.
-    const QSize cell = FileCellGeometry::itemSize(grid, qMax(0, m_gridView->viewport()->width() - 1));
-    m_delegate->setRowSize(cell);
-    m_gridView->setSpacing(0);
-    m_gridView->setGridSize(grid ? cell + QSize(8, 0) : cell);
-    m_gridView->doItemsLayout();
+bool FileSearchView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The viewport's width is current only once it has had its own resize.
+    if (watched == m_gridView->viewport() && event->type() == QEvent::Resize)
+        updateItemSize();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FileSearchView::updateItemSize()
+{
+    m_delegate->updateItemSize(m_gridView, Setting::sharedInstance()->isGridMode);
 }

@@ -50,9 +50,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void layoutSubviews();
+    void updateItemSize();
     void tapped(const QModelIndex &index);
     void accessoryTapped(const QModelIndex &index);
     bool isTablet() const;
