@@ -1,6 +1,7 @@
 // Draws the application's named images into resources/images at twice their point size: the file,
 // check-mark and detail icons, the bar button glyphs, the side bar's row images and the home screen's
-// storage and status images. Build and run from the repository root:
+// storage and status images, and the settings' battery, signal, lock and network-mark images. Build and run
+// from the repository root:
 // clang-format off
 //   g++ -std=c++20 -fPIC resources/tools/make_icons.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/make_icons
 //   QT_QPA_PLATFORM=offscreen /tmp/make_icons resources/images
@@ -594,6 +595,76 @@ QImage musicPlaceholder(int side)
     return img;
 }
 
+// The settings' battery: an outline with a charge bar of `level` thirds (red when low).
+QImage battery(int level)
+{
+    QImage img = canvas(28, 14);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    p.setPen(QPen(QColor(0x55, 0x55, 0x55), 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(1, 1.5, 23, 11), 2, 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x55, 0x55, 0x55));
+    p.drawRect(QRectF(24.5, 5, 2, 4));
+    p.setBrush(level <= 1 ? QColor(0xe0, 0x30, 0x30) : QColor(0x4c, 0xc0, 0x50));
+    p.drawRect(QRectF(3, 3.5, 19.0 * level / 3.0, 7));
+    return img;
+}
+
+// A Wi-Fi fan of three arcs over a dot; `bars` of them drawn dark, the rest light.
+QImage wirelessSignal(int bars)
+{
+    QImage img = canvas(20, 16);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    const QPointF base(10, 14);
+    for (int i = 0; i < 3; ++i) {
+        const qreal r = 4.0 + i * 4.0;
+        p.setPen(QPen(
+            i < bars ? QColor(0x33, 0x33, 0x33) : QColor(0xcc, 0xcc, 0xcc), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(base.x() - r, base.y() - r, 2 * r, 2 * r), 45 * 16, 90 * 16);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(bars > 0 ? QColor(0x33, 0x33, 0x33) : QColor(0xcc, 0xcc, 0xcc));
+    p.drawEllipse(base, 1.6, 1.6);
+    return img;
+}
+
+// A small padlock.
+QImage padlock()
+{
+    QImage img = canvas(12, 16);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    p.setPen(QPen(QColor(0x55, 0x55, 0x55), 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(2.5, 1.5, 7, 9), 0, 180 * 16);
+    p.drawLine(QPointF(2.5, 6), QPointF(2.5, 8));
+    p.drawLine(QPointF(9.5, 6), QPointF(9.5, 8));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x55, 0x55, 0x55));
+    p.drawRoundedRect(QRectF(1, 7.5, 10, 7.5), 1.5, 1.5);
+    return img;
+}
+
+// The network rows' mark: a blue tick for the network in use, nothing but its room otherwise.
+QImage itemChecked(bool on)
+{
+    QImage img = canvas(22, 22);
+    if (!on)
+        return img;
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    p.setPen(QPen(QColor(0x02, 0x5a, 0xbd), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QList<QPointF> {QPointF(5, 11), QPointF(9, 15.5), QPointF(17, 6.5)});
+    return img;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -671,5 +742,15 @@ int main(int argc, char **argv)
     save(routeImage(), dir, QStringLiteral("music_route"));
     save(musicPlaceholder(120), dir, QStringLiteral("Placeholder_v7_Music"));
     save(badge(33, QColor(0xe8, 0x5d, 0x8a), musicGlyph), dir, QStringLiteral("music_album_cover"));
+    save(battery(3), dir, QStringLiteral("battery_full"));
+    save(battery(2), dir, QStringLiteral("battery_half"));
+    save(battery(1), dir, QStringLiteral("battery_low"));
+    const std::pair<int, const char *> fans[] = {
+        {3, "wireless_full"}, {2, "wireless_half"}, {1, "wireless_low"}, {0, "wireless_none"}};
+    for (const auto &[bars, name] : fans)
+        save(wirelessSignal(bars), dir, QString::fromLatin1(name));
+    save(padlock(), dir, QStringLiteral("wireless_secured"));
+    save(itemChecked(true), dir, QStringLiteral("item_checked_on"));
+    save(itemChecked(false), dir, QStringLiteral("item_checked_off"));
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "Shared/Setting/Setting.h"
 #include "Shared/Setting/Utilities.h"
+#include "admin/ui/settings/ConfigurationVC.h"
 #include "files/ui/chooser/FileSelectHomeVC.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
 #include "files/ui/search/FileSearchVC.h"
@@ -226,7 +227,7 @@ void ShellRouter::showSideBarRoute(ViewController *from, SideBarRoute route, con
 {
     switch (route) {
     case SideBarRoute::Settings:
-        notAvailable(localized("Settings"));
+        showSettings(from);
         return;
     case SideBarRoute::Photos:
         notAvailable(localized("All Photos"));
@@ -242,6 +243,30 @@ void ShellRouter::showSideBarRoute(ViewController *from, SideBarRoute route, con
         notAvailable(localized("Copy from Photos"));
         return;
     }
+}
+
+void ShellRouter::showSettings(ViewController *from)
+{
+    auto *settings = new ConfigurationVC;
+    settings->setTitle(localized("Settings"));
+    if (!Setting::sharedInstance()->deviceIsiPad) {
+        if (NavigationController *navigation = from ? from->navigationController() : nullptr)
+            navigation->pushViewController(settings, true);
+        else
+            delete settings;
+        return;
+    }
+    ViewController *presenter = frontmost(from);
+    if (!presenter) {
+        delete settings;
+        return;
+    }
+    auto *navigation = new NavigationController(settings);
+    navigation->setBarTintColor(colorWithString(QStringLiteral("025abd")).value_or(QColor(0x02, 0x5a, 0xbd)));
+    navigation->setTintColor(Qt::white);
+    navigation->setTitleTextColor(Qt::white);
+    navigation->setPreferredContentSize(QSize(540, 620));
+    presenter->present(navigation, PresentationStyle::FormSheet, true);
 }
 
 void ShellRouter::showNowPlaying(ViewController *from)

@@ -54,6 +54,8 @@ public:
 
     // The "not available yet" message for a hand-over whose screen does not exist yet.
     static void notAvailable(const QString &screen);
+    // The device settings: pushed on a phone, a form sheet on a tablet.
+    static void showSettings(ViewController *from);
 
 private:
     class CoreForwarders;

@@ -62,7 +62,6 @@ TEST_F(ShellRouterTest, EveryScreenNotBuiltYetSaysSo)
     const std::function<void()> handOvers[] = {
         [&] { router->showDocument(from, url, QStringLiteral("a")); },
         [&] { router->showFileInfo(from, {}, url, {}); },
-        [&] { router->showSideBarRoute(from, SideBarRoute::Settings, {}); },
         [&] { router->showSideBarRoute(from, SideBarRoute::Photos, {}); },
         [&] { router->showSideBarRoute(from, SideBarRoute::Videos, {}); },
         [&] { router->showSideBarRoute(from, SideBarRoute::ImportPhotos, {}); },
