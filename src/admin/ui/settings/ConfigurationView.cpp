@@ -119,6 +119,7 @@ void ConfigurationView::reload()
         },
         [this](std::optional<std::pair<std::optional<RouterInfo>, qint64>> outcome) {
             m_loading = false;
+            ++m_reloads;
             if (outcome)
                 applyReload(std::move(outcome->first), outcome->second);
             else
@@ -145,11 +146,17 @@ void ConfigurationView::refreshNetwork()
         this, [config] { return config->listWiFiAccessPoints(); },
         [this](std::optional<std::optional<AccessPointList>> outcome) {
             m_loadingNetwork = false;
-            if (!m_onTop || !m_routerInfo || !outcome || !*outcome)
-                return;
-            m_routerInfo->apList = SettingsTable::withUpstreamFirst(**outcome, m_routerInfo->wifiAP);
-            updateUIForNetworkList();
+            if (outcome && *outcome)
+                applyNetworkList(**outcome);
         });
+}
+
+void ConfigurationView::applyNetworkList(const AccessPointList &list)
+{
+    if (!m_onTop || !m_routerInfo)
+        return;
+    m_routerInfo->apList = SettingsTable::withUpstreamFirst(list, m_routerInfo->wifiAP);
+    updateUIForNetworkList();
 }
 
 void ConfigurationView::reloadData()

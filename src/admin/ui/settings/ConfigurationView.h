@@ -36,6 +36,10 @@ public:
     // Scans the reader's networks when the screen is on top and no scan runs.
     void refreshNetwork();
     const std::optional<RouterInfo> &routerInfo() const { return m_routerInfo; }
+    // Reloads that have ended, for tests that wait for one.
+    int reloadCount() const { return m_reloads; }
+    // A scan's networks, shown while the screen is on top and loaded.
+    void applyNetworkList(const AccessPointList &list);
     qint64 cacheSize() const { return m_cacheSize; }
 
     // Rebuilds every row.
@@ -73,6 +77,7 @@ private:
     bool m_onTop = false;
     bool m_loading = false;
     bool m_loadingNetwork = false;
+    int m_reloads = 0;
     QString m_forgetSSID;
     QTimer m_timer;
 };
