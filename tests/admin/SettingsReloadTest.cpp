@@ -68,8 +68,9 @@ TEST(SettingsReload, TheMessageComesOnceAfterTwoMinutesOfFailedRetries)
         reader.unreachableLoads = c.unreachableLoads;
         EXPECT_TRUE(SettingsReload::reload(reader.steps(), 1));
         EXPECT_EQ(reader.prompts, c.prompts) << c.unreachableLoads;
-        if (c.prompts)
+        if (c.prompts) {
             EXPECT_EQ(reader.promptAtSleptMs, 121000);
+        }
         EXPECT_EQ(reader.loads, c.unreachableLoads + 1);
     }
 }

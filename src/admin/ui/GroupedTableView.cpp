@@ -67,7 +67,10 @@ TableRow *GroupedTableView::makeRow(int section, bool subtitle)
     Section &s = m_sections[section];
     auto *cell = new TableRow(subtitle, s.box);
     const int index = int(s.cells.size());
-    connect(cell, &TableRow::tapped, this, [this, section, index] { emit rowTapped(section, index); });
+    // Queued: a tap may rebuild the table, which must not delete the row inside its own mouse event.
+    connect(
+        cell, &TableRow::tapped, this, [this, section, index] { emit rowTapped(section, index); },
+        Qt::QueuedConnection);
     s.rows->addWidget(cell);
     s.cells.append(cell);
     return cell;

@@ -128,7 +128,7 @@ void TableRow::setLabelledField(const QString &label, QWidget *field, int fieldX
 
 void TableRow::mousePressEvent(QMouseEvent *event)
 {
-    if (m_selectable && event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton) {
         m_pressed = true;
         update();
     }
@@ -148,7 +148,7 @@ void TableRow::mouseReleaseEvent(QMouseEvent *event)
 void TableRow::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_pressed ? QColor(0xd9, 0xd9, 0xd9) : Qt::white);
+    painter.fillRect(rect(), m_pressed && m_selectable ? QColor(0xd9, 0xd9, 0xd9) : Qt::white);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre(width() - 8 - AccessoryWidth / 2.0, height() / 2.0);
     if (m_accessory == Accessory::Disclosure) {

@@ -25,7 +25,7 @@ public:
     void setImage(const QImage &image);
     void setAccessory(Accessory accessory);
     Accessory accessory() const { return m_accessory; }
-    // A tappable row is highlighted while pressed and reports the tap.
+    // A selectable row is highlighted while pressed. Every row reports its taps.
     void setSelectable(bool selectable) { m_selectable = selectable; }
     bool isSelectable() const { return m_selectable; }
     // Controls at the right, before the accessory, in the order added.

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -179,14 +180,15 @@ protected:
         return qobject_cast<Screen *>(m_navigation->topViewController());
     }
 
-    // Taps the settings row whose text is `text`; false when no row has it.
+    // Taps (clicks) the settings row whose text is `text`; false when no row has it.
     bool tapRow(const QString &text)
     {
         GroupedTableView *table = settingsView()->tableView();
         for (int section = 0; section < table->sectionCount(); ++section) {
             for (int row = 0; row < table->rowCount(section); ++row) {
                 if (table->row(section, row)->textLabel()->text() == text) {
-                    settingsView()->selectRow(section, row);
+                    QTest::mouseClick(table->row(section, row), Qt::LeftButton);
+                    QCoreApplication::processEvents();
                     return true;
                 }
             }

@@ -171,8 +171,9 @@ TEST_F(SettingsScreenTest, EveryChangeSendsItsExactCommand)
         ASSERT_TRUE(idle());
         ASSERT_FALSE(changes().isEmpty());
         EXPECT_EQ(changes().last(), q(c.command));
-        if (QString::fromLatin1(c.name) != q("reboot"))
+        if (QString::fromLatin1(c.name) != q("reboot")) {
             ASSERT_TRUE(settingsReloaded(reloads));
+        }
     }
     const QJsonObject s = state();
     EXPECT_EQ(s.value(q("ssid")).toString(), q("Travel Reader"));
