@@ -220,6 +220,11 @@ void WindowTest::stopApp()
     m_app.reset();
 }
 
+QString WindowTest::display() const
+{
+    return m_x ? m_x->display() : QString();
+}
+
 QString WindowTest::xdotool(const QStringList &args)
 {
     QProcess process;

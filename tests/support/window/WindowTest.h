@@ -85,6 +85,8 @@ protected:
     void pressKeys(const QString &keys);
     // Runs xdotool on the display; answers its output.
     QString xdotool(const QStringList &args);
+    // The X display (":N"), for other programs the test runs on it.
+    QString display() const;
 
     // The centres of the buttons drawn in a bar along the window's bottom edge (the toolbar), left
     // to right, in window coordinates: runs of columns that differ from the bar's background.
