@@ -48,8 +48,8 @@ QDateTime modificationTime(const struct stat &status)
         qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000);
 }
 
-// Walks `path` depth-first, each folder's entries in name order and each folder followed by its
-// contents, as the explorer lists them. Answers false when cancelled.
+// Walks `path` depth-first, each folder followed by its contents, in the order the disk gives (the
+// results are sorted anyway). Answers false when cancelled.
 bool walk(const QByteArray &path, FileSearchEntries &out, const std::function<void()> &listed,
     const std::atomic<bool> &cancelled, qsizetype &sinceReport)
 {
@@ -81,15 +81,15 @@ bool walk(const QByteArray &path, FileSearchEntries &out, const std::function<vo
         children.push_back({QByteArray(entry->d_name), isDirectory, isLink});
     }
     ::closedir(dir);
-    std::sort(children.begin(), children.end(),
-        [](const Child &a, const Child &b) { return qstrcmp(a.name, b.name) < 0; });
 
     const QByteArray prefix = path.endsWith('/') ? path : path + '/';
     for (const Child &child : children) {
         const QByteArray full = prefix + child.name;
-        auto item = FileItem::itemWithName(QFile::decodeName(full));
-        item->isDirectory = child.isDirectory;
-        out.push_back({std::move(item), false});
+        FileSearchEntry found;
+        found.name = QFile::decodeName(full);
+        found.isDirectory = child.isDirectory;
+        found.described = false;
+        out.push_back(std::move(found));
         if (++sinceReport >= 512) {
             sinceReport = 0;
             listed();
@@ -156,6 +156,15 @@ QUrl fileSearchResultUrl(const FileItemPtr &result, const FileSearchStorages &st
     return {};
 }
 
+FileSearchEntry FileSearchEntry::of(FileItemPtr item)
+{
+    FileSearchEntry entry;
+    entry.name = item->name;
+    entry.isDirectory = item->isDirectory;
+    entry.item = std::move(item);
+    return entry;
+}
+
 void FileSearchLister::describe(FileSearchEntry &entry)
 {
     struct stat status;
@@ -191,7 +200,7 @@ bool DefaultFileSearchLister::list(const QUrl &folder, FileSearchEntries &out,
     }
     out.reserve(out.size() + size_t(items.size()));
     for (FileItemPtr &item : items)
-        out.push_back({std::move(item), true});
+        out.push_back(FileSearchEntry::of(std::move(item)));
     listed();
     return complete && !cancelled;
 }
@@ -248,8 +257,13 @@ public:
     {
         for (; m_scanned < entries.size(); ++m_scanned) {
             FileSearchEntry &entry = entries[m_scanned];
-            if (!FileSearchRules::matches(entry.item->name, m_words))
+            if (!FileSearchRules::matches(entry.name, m_words))
                 continue;
+            if (!entry.item) {
+                entry.item = FileItem::itemWithName(entry.name);
+                entry.item->isDirectory = entry.isDirectory;
+                entry.item->storageType = entry.storageType;
+            }
             if (!entry.described)
                 m_lister.describe(entry);
             m_found.append(entry.item);
@@ -283,8 +297,11 @@ bool listInto(FileSearch::State &state, const QUrl &url, int storageType, FileSe
     QElapsedTimer sincePartial;
     bool shownAny = false;
     const auto listed = [&] {
-        for (; stamped < out.size(); ++stamped)
-            out[stamped].item->storageType = storageType;
+        for (; stamped < out.size(); ++stamped) {
+            out[stamped].storageType = storageType;
+            if (out[stamped].item)
+                out[stamped].item->storageType = storageType;
+        }
         matcher.scan(out);
         // The first match at once, then now and then; nothing once a newer request waits.
         if (!matcher.hasFound() || (shownAny && sincePartial.elapsed() < PartialIntervalMs))

@@ -59,12 +59,19 @@ FileSearchStorages currentSearchStorages();
 // The item URL of a result: its name below "scheme://host/" of the storage its type names.
 QUrl fileSearchResultUrl(const FileItemPtr &result, const FileSearchStorages &storages);
 
-// One entry of a scope's list. Local entries are described (size, date) only once they match, so a
-// walk of a large tree costs one directory read per folder rather than a file-status call per entry.
+// One entry of a scope's list. A local entry becomes a described item (size, date) only once it
+// matches, so a walk of a large tree costs one directory read per folder rather than an item and a
+// file-status call per entry.
 struct FileSearchEntry
 {
-    FileItemPtr item;
+    QString name; // the full path
+    bool isDirectory = false;
+    int storageType = 0;
+    FileItemPtr item; // made when first found
     bool described = true;
+
+    // An entry for an item that is already described (a reader's listing gives everything).
+    static FileSearchEntry of(FileItemPtr item);
 };
 using FileSearchEntries = std::vector<FileSearchEntry>;
 

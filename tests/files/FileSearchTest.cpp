@@ -60,7 +60,7 @@ public:
             m_changed.wait(lock, [this] { return !hold; });
         }
         for (const QString &name : folders.value(folder.toString()))
-            out.push_back({FileItem::itemWithName(name), true});
+            out.push_back(FileSearchEntry::of(FileItem::itemWithName(name)));
         listed();
         return !failing.contains(folder.toString());
     }
