@@ -9,6 +9,7 @@
 #include <cmath>
 #include <exiv2/exiv2.hpp>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -232,17 +233,38 @@ Image colored(const Image &image, const QColor &color)
     return result;
 }
 
-Image imageFromFile(const QString &path)
+Image imageFromFile(const QString &path, const QSize &fitWithin)
 {
     QImageReader reader(path);
     reader.setAutoTransform(false);
     const bool readerKnowsOrientation = reader.supportsOption(QImageIOHandler::ImageTransformation);
     const QImageIOHandler::Transformations transformation = reader.transformation();
     Image image;
+    std::optional<ImageOrientation> orientation;
+    const QSize raw = reader.size();
+    if (!fitWithin.isEmpty() && !raw.isEmpty()) {
+        orientation = orientationFromExif(
+            readerKnowsOrientation ? exifFromQt(transformation) : exifOrientationFromMetadata(path));
+        const QSize upright = isTransposed(*orientation) ? raw.transposed() : raw;
+        const qreal fit = std::min(
+            qreal(fitWithin.width()) / upright.width(), qreal(fitWithin.height()) / upright.height());
+        // Halvings are what a JPEG decoder skips for free, up to an eighth.
+        int halvings = 0;
+        while (halvings < 3 && fit * (2 << halvings) <= 1.0)
+            ++halvings;
+        if (halvings > 0) {
+            const int step = 1 << halvings;
+            const QSize scaled((raw.width() + step - 1) / step, (raw.height() + step - 1) / step);
+            reader.setScaledSize(scaled);
+            image.scale = qreal(scaled.width()) / raw.width();
+        }
+    }
     image.bitmap = reader.read();
     if (image.bitmap.isNull())
         return {};
-    image.orientation = orientationFromExif(
-        readerKnowsOrientation ? exifFromQt(transformation) : exifOrientationFromMetadata(path));
+    image.orientation = orientation
+        ? *orientation
+        : orientationFromExif(
+              readerKnowsOrientation ? exifFromQt(transformation) : exifOrientationFromMetadata(path));
     return image;
 }

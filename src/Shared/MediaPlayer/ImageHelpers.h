@@ -34,7 +34,9 @@ Image colored(const Image &image, const QColor &color);
 QImage uprightBitmap(const Image &image);
 
 // A JPEG or PNG file with the orientation its EXIF data gives (the bitmap itself is not rotated).
-Image imageFromFile(const QString &path);
+// With `fitWithin` (upright pixels), a larger file is decoded at a smaller size, by halvings, that
+// still fills its fit within that size; the result's scale then keeps size() the file's own.
+Image imageFromFile(const QString &path, const QSize &fitWithin = {});
 
 // Hands the file's EXIF data to `visit`, one caller at a time (exiv2 is not safe across threads).
 // True once the file's metadata was read, even if `visit` then stopped on a library error.

@@ -291,7 +291,7 @@ void PagedPhotoView::configurePage(PhotoView *page, int index)
     }
     page->setIndex(index);
     if (m_playing) {
-        page->displayImage(imageAtIndex(index), false, false);
+        putFullImage(page, index, imageAtIndex(index));
         m_transitionPending = true;
     } else {
         page->displayImage(thumbnailAtIndex(index), true, true);
@@ -316,7 +316,10 @@ Image PagedPhotoView::imageAtIndex(int index, bool announced)
 {
     const QUrl &url = m_items.at(index);
     const QString path = Setting::sharedInstance()->getImageCachePath(url);
-    Image image = path.isEmpty() ? Image() : imageFromFile(path);
+    // Decoded for the page's size: a large photo reads far faster so, and the page asks for the whole
+    // bitmap only once it is zoomed in (putFullImage).
+    const QSize page = (frameForPageAtIndex(index).size() * devicePixelRatioF()).toSize();
+    Image image = path.isEmpty() ? Image() : imageFromFile(path, page);
     if (image.isNull()) {
         if (!path.isEmpty())
             QFile::remove(path);
@@ -326,6 +329,15 @@ Image PagedPhotoView::imageAtIndex(int index, bool announced)
     if (m_playing)
         armSlideTimer();
     return image;
+}
+
+void PagedPhotoView::putFullImage(PhotoView *page, int index, const Image &image)
+{
+    page->displayImage(image, false, false);
+    if (!image.isNull() && image.scale < 1.0) {
+        const QString path = Setting::sharedInstance()->getImageCachePath(m_items.at(index));
+        page->setFullResolutionSource([path] { return imageFromFile(path); });
+    }
 }
 
 void PagedPhotoView::queueDownload(const QUrl &url, bool announced)
@@ -350,7 +362,7 @@ void PagedPhotoView::displayImageAtIndex(int index)
         return;
     const Image image = imageAtIndex(index);
     for (PhotoView *page : std::as_const(waiting))
-        page->displayImage(image, false, false);
+        putFullImage(page, index, image);
 }
 
 void PagedPhotoView::updateImageAtUrl(const QUrl &url)
@@ -368,7 +380,7 @@ void PagedPhotoView::updateImageAtUrl(const QUrl &url)
     for (PhotoView *page : QSet<PhotoView *>(m_visiblePages)) {
         if (page->index() != index)
             continue;
-        page->displayImage(imageAtIndex(int(index), true), false, false);
+        putFullImage(page, int(index), imageAtIndex(int(index), true));
         if (m_delegate)
             m_delegate->photoDisplayed();
     }

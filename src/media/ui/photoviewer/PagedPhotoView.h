@@ -102,6 +102,8 @@ private:
     Image thumbnailAtIndex(int index);
     // `announced`: the photo's download has just been announced.
     Image imageAtIndex(int index, bool announced = false);
+    // Shows the full image on `page`, with the way to its whole bitmap when it was decoded smaller.
+    void putFullImage(PhotoView *page, int index, const Image &image);
     void showPhotoAtIndex(int index);
     void showNextSlide();
     void performTransition();

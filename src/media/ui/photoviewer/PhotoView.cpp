@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -33,6 +34,7 @@ void PhotoView::displayImage(const Image &image, bool showThumbnail, bool startI
 {
     Q_UNUSED(startIndicator);
     m_zoomAnimation->stop();
+    m_fullResolution = {};
     m_isThumbnail = image.isNull() ? true : showThumbnail;
     m_hasImage = !image.isNull();
     m_zoom = 1.0;
@@ -175,16 +177,24 @@ bool PhotoView::event(QEvent *event)
     return ScrollView::event(event);
 }
 
-void PhotoView::drawScaled(QPainter &painter, const QImage &image, const QRectF &target)
+void PhotoView::drawScaled(QPainter &painter, const QRectF &target)
 {
     const qreal dpr = devicePixelRatioF();
+    if (m_fullResolution && target.width() * dpr > m_image.width() + 1) {
+        const Image full = std::exchange(m_fullResolution, {})();
+        if (!full.isNull()) {
+            m_image = uprightBitmap(full);
+            m_scaled = QPixmap();
+            m_scaledFor = QSize();
+        }
+    }
     const QSize pixels = (target.size() * dpr).toSize();
     // A picture no larger than about the page is scaled once and kept; a deep zoom is drawn straight
     // from the bitmap, of which the painter then only touches the visible part.
     if (pixels.width() * qint64(pixels.height()) <= 4 * qint64(width() * height() * dpr * dpr)) {
         if (m_scaledFor != pixels || m_scaled.isNull()) {
             m_scaled =
-                QPixmap::fromImage(image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+                QPixmap::fromImage(m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             m_scaled.setDevicePixelRatio(dpr);
             m_scaledFor = pixels;
         }
@@ -192,7 +202,7 @@ void PhotoView::drawScaled(QPainter &painter, const QImage &image, const QRectF 
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, image);
+    painter.drawImage(target, m_image);
 }
 
 void PhotoView::paintEvent(QPaintEvent *)
@@ -213,5 +223,5 @@ void PhotoView::paintEvent(QPaintEvent *)
         target = centredRect(view, m_imageSize.scaled(view.size(), Qt::KeepAspectRatio));
     else if (m_fillsBounds)
         target = centredRect(view, m_imageSize * m_zoom);
-    drawScaled(painter, m_image, QRectF(target.toRect()));
+    drawScaled(painter, QRectF(target.toRect()));
 }

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <functional>
 
 class QVariantAnimation;
 
@@ -29,6 +30,9 @@ public:
 
     // A null image shows the placeholder. The busy indicator is not shown: pages wait quietly.
     void displayImage(const Image &image, bool showThumbnail, bool startIndicator);
+    // Where the whole bitmap comes from when the image shown was decoded for the page's size only:
+    // asked for once, when the page draws it larger than that bitmap (zoomed in or grown).
+    void setFullResolutionSource(std::function<Image()> source) { m_fullResolution = std::move(source); }
     void setMaxMinZoomScalesForCurrentBounds();
     PhotoPaging::ZoomScales zoomScales() const { return m_scales; }
     qreal zoomScale() const { return m_zoom; }
@@ -57,7 +61,7 @@ private:
     QPointF origin() const;
     void applyZoom(qreal scale, const QPointF &imagePoint, const QPointF &anchor);
     void zoomBy(qreal factor, const QPointF &anchor);
-    void drawScaled(QPainter &painter, const QImage &image, const QRectF &target);
+    void drawScaled(QPainter &painter, const QRectF &target);
 
     int m_index = -1;
     bool m_zoomingIn = false;
@@ -71,6 +75,7 @@ private:
     qreal m_zoom = 1.0;
     PhotoPaging::ZoomScales m_scales;
     QVariantAnimation *m_zoomAnimation = nullptr;
+    std::function<Image()> m_fullResolution;
     QPixmap m_scaled; // the picture at the size last painted
     QSize m_scaledFor;
 };

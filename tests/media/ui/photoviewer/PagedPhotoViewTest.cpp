@@ -122,6 +122,7 @@ TEST_F(PagedPhotoViewTest, DoubleClickCyclesTheZoomAndTheWheelZoomsWithinTheLimi
     EXPECT_DOUBLE_EQ(p->zoomScales().minimum, 0.2);
     EXPECT_DOUBLE_EQ(p->zoomScales().maximum, 0.8);
     EXPECT_DOUBLE_EQ(p->zoomScale(), 0.2);
+    EXPECT_EQ(p->shownImage().width(), 400) << "decoded for the page, a quarter of its width";
     for (qreal expected : {0.4, 0.8, 0.4, 0.2}) {
         QTest::mouseDClick(p, Qt::LeftButton, {}, p->rect().center());
         ASSERT_TRUE(waitUntil([&] {
@@ -131,6 +132,7 @@ TEST_F(PagedPhotoViewTest, DoubleClickCyclesTheZoomAndTheWheelZoomsWithinTheLimi
     }
     QTest::qWait(QApplication::doubleClickInterval() + 100);
     EXPECT_EQ(taps, 0) << "a double-click is not also a click";
+    EXPECT_EQ(p->shownImage().width(), 1600) << "zoomed in, the whole bitmap";
 
     const auto wheel = [&](int delta) {
         QWheelEvent event(QPointF(160, 240), p->mapToGlobal(QPointF(160, 240)), {}, {0, delta}, Qt::NoButton,
