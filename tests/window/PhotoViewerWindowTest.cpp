@@ -193,17 +193,21 @@ TEST_P(PhotoViewerWindowTest, PagesZoomsRotatesPlaysAndDeletes)
     buttons = toolbarButtons();
     ASSERT_EQ(buttons.size(), 4);
     click(buttons.at(3));
-    // Read where the sheet opens, above the toolbar, away from the photo's large blocks of colour.
+    // Read where the sheet opens, away from the photo's large blocks of colour: along the bottom
+    // edge on a phone, just above the toolbar on a tablet.
     const QRect window = windowRect();
-    ASSERT_TRUE(clickText(
-        QStringLiteral("Delete"), 20000, QRect(window.left(), window.bottom() - 250, window.width(), 250)));
+    const QRect sheet = idiom() == Idiom::Phone
+        ? QRect(window.left(), window.bottom() - 250, window.width(), 250)
+        : QRect(window.left(), window.bottom() - 160, window.width(), 116);
+    ASSERT_TRUE(clickText(QStringLiteral("Delete"), 20000, sheet));
     const QString file = readerStorage(QStringLiteral("usb1/Pics/") + shown);
     for (int i = 0; i < 100 && QFile::exists(file); ++i)
         QThread::msleep(200);
     EXPECT_FALSE(QFile::exists(file));
-    EXPECT_TRUE(
-        waitForScreen([](const ScreenText &text) { return text.contains(QStringLiteral("of 3")); }, 20000))
-        << "the title counts three photos";
+    // The title, read in the navigation bar, counts three photos.
+    const QRect bar(window.topLeft(), QSize(window.width(), 44));
+    ScreenText title;
+    EXPECT_TRUE(waitForText(QStringLiteral("of 3)"), 20000, &title, bar)) << title.text().toStdString();
     EXPECT_FALSE(near(colourAt(inner()), stopped)) << "another photo is on screen";
 }
 
