@@ -1,7 +1,6 @@
 #include "PhotoViewerFixture.h"
 #include "files/DestinationChooser.h"
 #include "files/FileHandle.h"
-#include "files/ui/explorer/ExplorerTestSupport.h"
 #include "media/ui/photoviewer/Phone_PhotoVC.h"
 #include "media/ui/photoviewer/Phone_PhotoView.h"
 #include "media/ui/photoviewer/PhotoView.h"
@@ -12,6 +11,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/WindowHost.h"
+#include "support/RecordingSheetPresenter.h"
 
 #include <QApplication>
 #include <QFile>
