@@ -665,6 +665,43 @@ QImage itemChecked(bool on)
     return img;
 }
 
+// The wizard's waiting screen: the warning triangle drawn large over a faint circle.
+QImage rebootWarning()
+{
+    QImage img = canvas(64, 64);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xf4, 0xf4, 0xf4));
+    p.drawEllipse(QRectF(2, 2, 60, 60));
+    p.translate(32 - 14 * 1.5, 30 - 13 * 1.5);
+    p.scale(1.5, 1.5);
+    QImage triangle = warning();
+    p.drawImage(QRectF(0, 0, 28, 26), triangle);
+    return img;
+}
+
+// An open padlock for the USB drive's passcode row.
+QImage unlockIcon()
+{
+    QImage img = canvas(22, 22);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
+    const QColor grey(0x66, 0x66, 0x66);
+    p.setPen(QPen(grey, 2, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(9, 2, 9, 10), 0, 180 * 16);
+    p.drawLine(QPointF(18, 7), QPointF(18, 10));
+    p.setPen(Qt::NoPen);
+    p.setBrush(grey);
+    p.drawRoundedRect(QRectF(3, 10, 13, 10), 2, 2);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(9.5, 15), 1.5, 1.5);
+    return img;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -752,5 +789,7 @@ int main(int argc, char **argv)
     save(padlock(), dir, QStringLiteral("wireless_secured"));
     save(itemChecked(true), dir, QStringLiteral("item_checked_on"));
     save(itemChecked(false), dir, QStringLiteral("item_checked_off"));
+    save(rebootWarning(), dir, QStringLiteral("reboot_warning"));
+    save(unlockIcon(), dir, QStringLiteral("unlock"));
     return 0;
 }

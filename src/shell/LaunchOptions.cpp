@@ -52,7 +52,10 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments)
     const QCommandLineOption readerCA(QStringLiteral("reader-ca"),
         QStringLiteral("Trust the reader's certificates signed by the CA in FILE (remembered)."),
         QStringLiteral("FILE"));
+    const QCommandLineOption firmware(QStringLiteral("firmware"),
+        QStringLiteral("Take the reader's firmware images from DIR."), QStringLiteral("DIR"));
     parser.addOption(idiom);
+    parser.addOption(firmware);
     parser.addOption(documents);
     parser.addOption(photoLibrary);
     parser.addOption(quitAfter);
@@ -109,6 +112,13 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments)
                 QStringLiteral("--reader-ca needs a readable certificate file, not \"%1\"").arg(file);
         else
             options.readerCAFile = QFileInfo(file).absoluteFilePath();
+    }
+    if (parser.isSet(firmware)) {
+        const QString dir = parser.value(firmware);
+        if (dir.isEmpty() || !QFileInfo(dir).isDir())
+            options.error = QStringLiteral("--firmware needs a folder, not \"%1\"").arg(dir);
+        else
+            options.firmwareDir = QFileInfo(dir).absoluteFilePath();
     }
     const QStringList positional = parser.positionalArguments();
     for (const QString &argument : positional)

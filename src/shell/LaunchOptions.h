@@ -15,6 +15,7 @@ struct LaunchOptions
     int quitAfterMs = -1; // --quit-after MS: quit the event loop after MS milliseconds
     std::optional<QString> interfaceName; // --interface NAME: the network interface to the reader
     std::optional<QString> readerCAFile; // --reader-ca FILE: the reader's CA (absolute path)
+    QString firmwareDir; // --firmware DIR: the firmware images' folder; empty: the installed one
     QStringList files; // absolute paths of files handed in
     QList<QUrl> urls; // other URLs handed in (the social login callback)
     QString error; // non-empty when the command line is unusable

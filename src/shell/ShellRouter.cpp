@@ -3,6 +3,9 @@
 #include "Shared/Setting/Setting.h"
 #include "Shared/Setting/Utilities.h"
 #include "admin/ui/settings/ConfigurationVC.h"
+#include "admin/ui/setup/SetupVC1.h"
+#include "admin/ui/unlock/UnlockView.h"
+#include "admin/ui/upgrade/UpgradeVC.h"
 #include "files/ui/chooser/FileSelectHomeVC.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
 #include "files/ui/search/FileSearchVC.h"
@@ -16,6 +19,9 @@
 #include "platform/NotificationNames.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Popover.h"
+#include "shell/ui/home/MainVC.h"
+#include "shell/ui/home/MainView.h"
+#include "shell/ui/home/StorageCVC.h"
 #include "shell/ui/login/LoginPromptDialog.h"
 #include "shell/ui/sidebar/SideBarController.h"
 #include "shell/ui/sidebar/SideBarVC.h"
@@ -46,6 +52,31 @@ ViewController *frontmost(ViewController *from)
     while (from && from->presentedViewController())
         from = from->presentedViewController();
     return from;
+}
+
+// A sheet's own navigation bar in the application's blue, presented as a form sheet on a tablet
+// and over the whole window on a phone.
+NavigationController *presentInBlueBar(ViewController *presenter, ViewController *root, const QSize &size)
+{
+    auto *navigation = new NavigationController(root);
+    const QColor accent = colorWithString(QStringLiteral("025abd")).value_or(QColor(0x02, 0x5a, 0xbd));
+    navigation->setBarTintColor(accent);
+    navigation->setTintColor(Qt::white);
+    navigation->setTitleTextColor(Qt::white);
+    navigation->setPreferredContentSize(size);
+    const bool tablet = Setting::sharedInstance()->deviceIsiPad;
+    presenter->present(
+        navigation, tablet ? PresentationStyle::FormSheet : PresentationStyle::FullScreen, true);
+    return navigation;
+}
+
+// The wizard and the upgrade exist once at a time, whatever asks for them again meanwhile.
+QPointer<NavigationController> setupWizard;
+QPointer<NavigationController> firmwareUpgrade;
+
+bool stillShown(const QPointer<NavigationController> &sheet)
+{
+    return sheet && sheet->presentingViewController();
 }
 
 } // namespace
@@ -274,19 +305,35 @@ void ShellRouter::showNowPlaying(ViewController *from)
     showMusicPlayer(from);
 }
 
-void ShellRouter::showSetupWizard(ViewController *)
+void ShellRouter::showSetupWizard(ViewController *from)
 {
-    notAvailable(localized("Setup"));
+    ViewController *presenter = frontmost(from);
+    if (!presenter || stillShown(setupWizard))
+        return;
+    setupWizard = presentInBlueBar(presenter, new SetupVC1, QSize(540, 620));
 }
 
-void ShellRouter::showFirmwareUpgrade(ViewController *)
+void ShellRouter::showFirmwareUpgrade(ViewController *from)
 {
-    notAvailable(localized("Firmware Update"));
+    ViewController *presenter = frontmost(from);
+    if (!presenter || stillShown(firmwareUpgrade))
+        return;
+    firmwareUpgrade = presentInBlueBar(presenter, new UpgradeVC, QSize(540, 620));
 }
 
-void ShellRouter::showSecuredUSBUnlock(ViewController *)
+void ShellRouter::showSecuredUSBUnlock(ViewController *from)
 {
-    notAvailable(localized("USB Drive"));
+    // The overlay lies on the home screen's row of the reader's volumes.
+    NavigationController *navigation = from ? from->navigationController() : nullptr;
+    auto *home = qobject_cast<MainVC *>(navigation ? navigation->rootViewController() : from);
+    if (!home || !home->mainView())
+        return;
+    StorageCVC *row = home->mainView()->row(0);
+    if (!row->unlockOverlay())
+        row->setUnlockOverlay(new UnlockView);
+    row->setUnlockMode(true);
+    if (navigation && navigation->topViewController() != home)
+        navigation->popToRootViewController(true);
 }
 
 void ShellRouter::showDestinationChooser(
@@ -304,16 +351,7 @@ void ShellRouter::showDestinationChooser(
     root->setLocalOnly(localOnly);
     root->setTitle(title);
     root->setPrompt(prompt);
-    auto *navigation = new NavigationController(root);
-    const QColor accent = colorWithString(QStringLiteral("025abd")).value_or(QColor(0x02, 0x5a, 0xbd));
-    navigation->setBarTintColor(accent);
-    navigation->setTintColor(Qt::white);
-    navigation->setTitleTextColor(Qt::white);
-    navigation->setPreferredContentSize(QSize(540, 620));
-    m_chooser = navigation;
-    const bool tablet = Setting::sharedInstance()->deviceIsiPad;
-    presenter->present(
-        navigation, tablet ? PresentationStyle::FormSheet : PresentationStyle::FullScreen, true);
+    m_chooser = presentInBlueBar(presenter, root, QSize(540, 620));
 }
 
 void ShellRouter::dismissDestinationChooser(ViewController *)

@@ -1,4 +1,5 @@
 #include "AppInfo.h"
+#include "admin/FirmwareImage.h"
 #include "device/Configuration.h"
 #include "files/PhotoLibrary.h"
 #include "platform/AppPaths.h"
@@ -50,6 +51,8 @@ int main(int argc, char **argv)
         AppPaths::setDocumentsOverride(options.documentsDir);
     if (!options.photoLibraryDir.isEmpty())
         PhotoLibrary::setRootOverride(options.photoLibraryDir);
+    if (!options.firmwareDir.isEmpty())
+        FirmwareImage::setFolder(options.firmwareDir);
 
     // A later launch hands its files to the running one, whichever documents folder it names.
     SingleInstance instance;

@@ -83,3 +83,18 @@ TEST(LaunchOptions, InterfaceAndReaderCAAreGivenOnlyWhenNamed)
     for (const QString &missing : {QStringLiteral("--reader-ca=no-such.pem"), QStringLiteral("--reader-ca=")})
         EXPECT_FALSE(parse({missing}).error.isEmpty()) << missing.toStdString();
 }
+
+TEST(LaunchOptions, TheFirmwareFolderMustBeAFolder)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(parse({}).firmwareDir.isEmpty());
+    const LaunchOptions given = parse({QStringLiteral("--firmware"), dir.path()});
+    ASSERT_TRUE(given.error.isEmpty()) << given.error.toStdString();
+    EXPECT_EQ(given.firmwareDir, dir.path());
+    const QString file = dir.filePath(QStringLiteral("zkwG2_v2.0.0.6.bin"));
+    QFile image(file);
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.close();
+    for (const QString &bad : {QStringLiteral("--firmware=") + file, QStringLiteral("--firmware=")})
+        EXPECT_FALSE(parse({bad}).error.isEmpty()) << bad.toStdString();
+}

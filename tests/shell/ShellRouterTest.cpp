@@ -65,9 +65,6 @@ TEST_F(ShellRouterTest, EveryScreenNotBuiltYetSaysSo)
         [&] { router->showSideBarRoute(from, SideBarRoute::Photos, {}); },
         [&] { router->showSideBarRoute(from, SideBarRoute::Videos, {}); },
         [&] { router->showSideBarRoute(from, SideBarRoute::ImportPhotos, {}); },
-        [&] { router->showSetupWizard(from); },
-        [&] { router->showFirmwareUpgrade(from); },
-        [&] { router->showSecuredUSBUnlock(from); },
     };
     int shown = 0;
     for (const auto &handOver : handOvers) {

@@ -2,6 +2,7 @@
 
 #include "TestCa.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -258,8 +259,13 @@ void SimulatedReader::reboot()
                     continue;
                 installed = true;
                 m_settings.firmwareVersion = match.captured(1);
+                // The image's digest lets a test see that the upload arrived byte for byte.
+                QFile content(entry.filePath());
+                QCryptographicHash digest(QCryptographicHash::Sha256);
+                if (content.open(QIODevice::ReadOnly))
+                    digest.addData(&content);
                 m_log.write(QStringLiteral("firmware"), m_options.address, m_options.address,
-                    entry.fileName().toUtf8());
+                    entry.fileName().toUtf8() + " sha256=" + digest.result().toHex());
                 QFile::remove(entry.filePath());
                 save();
             }

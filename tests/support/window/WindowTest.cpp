@@ -218,6 +218,7 @@ void WindowTest::stopApp()
         }
     }
     m_app.reset();
+    m_window.clear();
 }
 
 QString WindowTest::display() const

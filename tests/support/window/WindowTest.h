@@ -57,6 +57,8 @@ protected:
     // exit code.
     int launchAgain(const QStringList &arguments);
     bool appRunning() const { return m_app && m_app->state() == QProcess::Running; }
+    // Ends the application as a termination signal does; startApp() may start it again.
+    void stopApp();
 
     // ---- The window ----
     // The main window on the screen (root coordinates).
@@ -101,7 +103,6 @@ private:
     // `env` arguments that run the application on this test's display, folders and layout.
     QStringList appCommand(const QStringList &arguments) const;
     void findWindow();
-    void stopApp();
 
     QTemporaryDir m_root;
     std::unique_ptr<XServer> m_x;

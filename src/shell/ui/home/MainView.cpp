@@ -3,7 +3,9 @@
 #include "Shared/HTTP/WebDAVClient.h"
 #include "Shared/MediaPlayer/AudioPlayer.h"
 #include "Shared/Setting/Setting.h"
+#include "Shared/Setting/StorageRules.h"
 #include "device/Configuration.h"
+#include "device/SecuredUSBQuery.h"
 #include "files/FileOpener.h"
 #include "files/ui/DeviceStatusView.h"
 #include "files/ui/FileTransferView.h"
@@ -18,7 +20,6 @@
 #include "platform/ui/ScreenLogging.h"
 #include "platform/ui/ScreenRouter.h"
 #include "shell/ui/home/StorageCVC.h"
-#include "shell/ui/home/StorageRules.h"
 #include "shell/ui/home/StorageSV.h"
 
 #include <QFileInfo>
@@ -210,16 +211,18 @@ void MainView::startLoadThread()
     const ServerItemPtr server = setting->serverItem();
     const QString title = server ? server->title : QString();
     const QString readerName = server ? server->name : QString();
+    const bool securedUSB = server && server->model == QLatin1String("zkw2");
     QPointer<MainView> self(this);
 
     struct ReaderRoot
     {
         bool listed = false;
         QList<StorageInfoPtr> found;
+        int usbStatus = SecuredUSBStatusNoAnswer;
     };
     Background::run(
         this,
-        [documents, showHidden, sortType, self, title, readerName] {
+        [documents, showHidden, sortType, self, title, readerName, securedUSB] {
             FileItemList items;
             recursivePath(documents, items, false, LocalListingVariant::Home);
             if (!showHidden) {
@@ -243,6 +246,8 @@ void MainView::startLoadThread()
                 reader.listed = client.listDir(rootUrl, root);
                 if (reader.listed)
                     reader.found = StorageRules::storagesFromRoot(root, rootUrl);
+                if (reader.listed && securedUSB)
+                    reader.usbStatus = SecuredUSBQuery::current()->usbStatus();
             }
             return reader;
         },
@@ -252,6 +257,7 @@ void MainView::startLoadThread()
             if (!root.listed && !readerName.isEmpty())
                 qCWarning(lcHomeScreens) << "The volumes of" << readerName << "could not be listed";
             applyReaderRoot(root.listed, readerName, root.found);
+            applyUSBStatus(root.usbStatus);
         });
 }
 
@@ -276,6 +282,17 @@ void MainView::applyReaderRoot(bool listed, const QString &readerName, const QLi
     reloadData();
     m_loading = false;
     emit storagesReloaded();
+}
+
+void MainView::applyUSBStatus(int status)
+{
+    // A locked drive's row asks for its passcode; any other answer rebuilds the row without it.
+    if (status == SecuredUSBStatusLocked) {
+        ScreenRouter::current()->showSecuredUSBUnlock(m_viewController);
+        return;
+    }
+    m_rows[0]->setUnlockMode(false);
+    m_rows[0]->setUnlockOverlay(nullptr);
 }
 
 void MainView::fileInDirectoryChanged(const QUrl &url)

@@ -81,6 +81,7 @@ private:
     void startLoadThread();
     void applyOfflineItems(const FileItemList &items);
     void applyReaderRoot(bool listed, const QString &readerName, const QList<StorageInfoPtr> &found);
+    void applyUSBStatus(int status);
     void pushExplorer(const QUrl &url, const QString &title);
     void openFile(const FileItemList &rowItems, const FileItemPtr &item, const QUrl &baseUrl);
     void watchDrags(QWidget *widget);

@@ -82,3 +82,33 @@ void StorageCVC::reload()
         m_model->appendRow(tile);
     }
 }
+
+void StorageCVC::setUnlockOverlay(QWidget *overlay)
+{
+    if (m_unlockOverlay && m_unlockOverlay != overlay)
+        m_unlockOverlay->deleteLater();
+    m_unlockOverlay = overlay;
+    if (!overlay)
+        return;
+    overlay->setParent(this);
+    overlay->setGeometry(rect());
+    overlay->setVisible(m_unlockMode);
+    overlay->raise();
+}
+
+void StorageCVC::setUnlockMode(bool unlock)
+{
+    m_unlockMode = unlock;
+    if (m_unlockOverlay) {
+        m_unlockOverlay->setGeometry(rect());
+        m_unlockOverlay->setVisible(unlock);
+        m_unlockOverlay->raise();
+    }
+}
+
+void StorageCVC::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    if (m_unlockOverlay)
+        m_unlockOverlay->setGeometry(rect());
+}

@@ -3,6 +3,7 @@
 #include "Shared/Setting/StorageInfo.h"
 
 #include <QListView>
+#include <QPointer>
 
 class FileCVCDelegate;
 class QStandardItemModel;
@@ -29,6 +30,16 @@ public:
     // The rect of tile `row` in viewport coordinates.
     QRect tileRect(int row) const { return visualRect(model()->index(row, 0)); }
 
+    // The passcode overlay of a locked drive: it covers the whole row, shown exactly while the row
+    // is in unlock mode. The row owns it; a new one replaces the old.
+    void setUnlockOverlay(QWidget *overlay);
+    QWidget *unlockOverlay() const { return m_unlockOverlay; }
+    void setUnlockMode(bool unlock);
+    bool unlockMode() const { return m_unlockMode; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void reload();
 
@@ -37,4 +48,6 @@ private:
     QStringList m_iconNames;
     QStandardItemModel *m_model = nullptr;
     FileCVCDelegate *m_delegate = nullptr;
+    QPointer<QWidget> m_unlockOverlay;
+    bool m_unlockMode = false;
 };

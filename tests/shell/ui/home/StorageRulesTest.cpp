@@ -1,4 +1,4 @@
-#include "shell/ui/home/StorageRules.h"
+#include "Shared/Setting/StorageRules.h"
 #include "HomeFixture.h"
 
 #include <optional>
