@@ -318,3 +318,73 @@ TEST_F(HandOffApacheTest, HandOffFolderClearsOnlyOldHandOffs)
     Setting::sharedInstance()->clearCache();
     EXPECT_TRUE(QFileInfo::exists(recent));
 }
+
+TEST_F(HandOffApacheTest, MailOfABodyOfUnknownLengthCountsWhatArrives)
+{
+    Setting::sharedInstance()->maxAttachmentSize = 100000;
+    const struct
+    {
+        const char *label;
+        qsizetype size;
+        bool mailed;
+    } cases[] = {
+        {"past the limit", 200000, false},
+        {"under the limit", 5000, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QByteArray body = patternData(c.size, 5);
+        // No length is announced: the body ends with the connection, and the listing gives its size.
+        ScriptedServer server([body](const ScriptedServer::Request &request) {
+            if (request.method != "PROPFIND")
+                return ScriptedServer::Reply {ScriptedServer::response(200, body, {}, false)};
+            return ScriptedServer::Reply {ScriptedServer::response(207,
+                "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>" +
+                    request.target + "</D:href><D:propstat><D:prop><D:getcontentlength>" +
+                    QByteArray::number(body.size()) +
+                    "</D:getcontentlength><D:resourcetype/></D:prop></D:propstat></D:response></"
+                    "D:multistatus>")};
+        });
+        ASSERT_TRUE(server.isListening());
+        useReader(server.baseUrl());
+        m_alerts.clear();
+        HandOff handOff;
+        handOff.mailFiles({itemUrl(QStringLiteral("/stream.bin"))});
+        ASSERT_TRUE(waitUntil([&] { return !handOff.isDownloading(); }, 60000));
+        if (c.mailed) {
+            const QStringList paths = attachments(m_programs.argumentsOf(QStringLiteral("xdg-email")));
+            ASSERT_EQ(paths.size(), 1);
+            EXPECT_EQ(readFile(paths.first()), body);
+            EXPECT_TRUE(m_alerts.alerts().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
+        } else {
+            EXPECT_EQ(messages(),
+                QStringList {
+                    QStringLiteral("Error: Failed to send attachment, the size is larger than 25 MB.")});
+            EXPECT_FALSE(QFileInfo::exists(cacheOf(QStringLiteral("/stream.bin"))));
+            EXPECT_FALSE(m_programs.ran(QStringLiteral("xdg-email")));
+        }
+    }
+}
+
+TEST_F(HandOffApacheTest, CancelStopsTheDownloadAndWhatWouldHaveFollowed)
+{
+    const QByteArray body = patternData(400000, 6);
+    // A slow reader: the download is still running when the user cancels.
+    ScriptedServer server([body](const ScriptedServer::Request &) {
+        ScriptedServer::Reply reply {ScriptedServer::response(200, body)};
+        reply.dripBytes = 4096;
+        reply.dripIntervalMs = 50;
+        return reply;
+    });
+    ASSERT_TRUE(server.isListening());
+    useReader(server.baseUrl());
+    HandOff handOff;
+    handOff.mailFiles({itemUrl(QStringLiteral("/slow.bin"))});
+    ASSERT_TRUE(waitUntil([&] { return m_progress.events.size() >= 2; }));
+    m_progress.cancel();
+    ASSERT_TRUE(waitUntil([&] { return !handOff.isDownloading(); }, 30000));
+    EXPECT_FALSE(m_programs.ran(QStringLiteral("xdg-email")));
+    EXPECT_FALSE(QFileInfo::exists(cacheOf(QStringLiteral("/slow.bin"))));
+    EXPECT_TRUE(m_alerts.alerts().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(m_progress.events.last(), QStringLiteral("dismiss"));
+}
