@@ -1,6 +1,7 @@
 #include "HandOffTestSupport.h"
 #include "TransferTestSupport.h"
 
+#include "Shared/SNS/SNSClient.h"
 #include "Shared/Setting/Setting.h"
 #include "files/CacheDownload.h"
 #include "files/HandOff.h"
@@ -9,9 +10,11 @@
 #include "platform/NotificationNames.h"
 #include "support/TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <filesystem>
 
 using HttpTestSupport::patternData;
@@ -387,4 +390,38 @@ TEST_F(HandOffApacheTest, CancelStopsTheDownloadAndWhatWouldHaveFollowed)
     EXPECT_FALSE(QFileInfo::exists(cacheOf(QStringLiteral("/slow.bin"))));
     EXPECT_TRUE(m_alerts.alerts().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(m_progress.events.last(), QStringLiteral("dismiss"));
+}
+
+TEST_F(HandOffApacheTest, TweetOfAReaderPhotoDownloadsItFirstAndAFailedOneEndsSilently)
+{
+    QByteArray png;
+    {
+        QImage image(32, 24, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(image.save(&buffer, "PNG"));
+    }
+    startReader({{QStringLiteral("DCIM/photo.png"), png}});
+    RecordingNetwork network;
+    const SocialNetwork::Scoped installed(&network);
+    // On a phone the composer comes up over the navigation controller.
+    Setting::sharedInstance()->deviceIsiPad = false;
+    QObject navigation;
+    SNSClient::defaultClient()->setPresenters({[&]() -> QObject * { return &navigation; }, nullptr});
+
+    m_handOff->tweet(itemUrl(QStringLiteral("/DCIM/photo.png")));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(m_progress.events.contains(QStringLiteral("update:Opening photo.png 100.0% ...")))
+        << m_progress.events.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(network.calls, QStringList {QStringLiteral("composer \"\" 1 images")});
+    EXPECT_EQ(network.presentedFrom, &navigation);
+
+    network.calls.clear();
+    m_handOff->facebook(itemUrl(QStringLiteral("/DCIM/gone.png")));
+    ASSERT_TRUE(waitUntil([&] { return m_progress.events.count(QStringLiteral("dismiss")) == 2; }));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(network.calls.isEmpty()) << network.calls.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(m_alerts.alerts().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
+    SNSClient::defaultClient()->setPresenters({});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Shared/SNS/SocialNetwork.h"
 #include "Shared/Setting/ActionSheetBuilder.h"
 #include "platform/services/DesktopApps.h"
 #include "platform/services/ProgressAlert.h"
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <gtest/gtest.h>
 
 // Records the menus shown and lets the test choose an entry or close the menu.
 class RecordingSheets : public ActionSheetPresenter
@@ -110,4 +112,48 @@ public:
 private:
     QTemporaryDir m_bin;
     QByteArray m_path;
+};
+
+// Records what the sharing code asks of the social network; its answers are set by the test.
+class RecordingNetwork : public SocialNetwork
+{
+public:
+    void setDefaultAppID(const QString &) override { }
+    QStringList activeSessionPermissions() override { return permissions; }
+    void requestNewPublishPermissions(
+        const QStringList &asked, const QString &audience, std::function<void(bool)> done) override
+    {
+        calls << QStringLiteral("request ") + asked.join(u',') + QLatin1Char(' ') + audience;
+        done(grant);
+    }
+    bool presentShareDialog(QObject *, const QString &text, const QImage &image, const QUrl &url) override
+    {
+        calls << QStringLiteral("share dialog %1x%2").arg(image.width()).arg(image.height());
+        EXPECT_TRUE(text.isEmpty());
+        EXPECT_TRUE(url.isEmpty());
+        return shareDialog;
+    }
+    void uploadPhoto(const QImage &image, std::function<void(bool)> done) override
+    {
+        calls << QStringLiteral("upload %1x%2").arg(image.width()).arg(image.height());
+        done(true);
+    }
+    bool hasComposerClass(const QString &name) override
+    {
+        EXPECT_EQ(name, QStringLiteral("TWTweetComposeViewController"));
+        return true;
+    }
+    bool canSendTweet() override { return true; }
+    void presentTweetComposer(QObject *controller, const QString &text, const QList<QImage> &images) override
+    {
+        calls << QStringLiteral("composer \"%1\" %2 images").arg(text).arg(images.size());
+        presentedFrom = controller;
+    }
+    bool isFacebookServiceAvailable() override { return true; }
+
+    QStringList calls;
+    QStringList permissions;
+    bool grant = true;
+    bool shareDialog = true;
+    QObject *presentedFrom = nullptr;
 };
