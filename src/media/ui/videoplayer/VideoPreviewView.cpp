@@ -82,8 +82,10 @@ VideoPreviewView::VideoPreviewView(QWidget *parent)
     m_hideControls.setSingleShot(true);
     m_hideControls.setInterval(controlsHideMs);
     connect(&m_hideControls, &QTimer::timeout, this, [this] {
-        if (m_player->playbackState() == QMediaPlayer::PlayingState)
+        if (m_player->playbackState() == QMediaPlayer::PlayingState) {
             m_controls->hide();
+            m_surface->setBottomInset(0);
+        }
     });
 
     m_maskPanel->addTarget(this, [this](VideoPlayPanel *) { play(); });
@@ -95,6 +97,11 @@ VideoPreviewView::~VideoPreviewView()
     close();
     if (m_fullScreenWindow)
         delete m_fullScreenWindow.data();
+}
+
+void VideoPreviewView::setViewController(ViewController *controller)
+{
+    m_viewController = controller;
 }
 
 void VideoPreviewView::buildToolbar()
@@ -134,6 +141,8 @@ void VideoPreviewView::playAt(int index)
         text.replace(text.indexOf(QLatin1String("%d")), 2, QString::number(index + 1));
         text.replace(text.indexOf(QLatin1String("%d")), 2, QString::number(m_items.size()));
         title->setTitle(text);
+        // The bar centres a title view of a fixed size.
+        title->setFixedSize(title->size());
         title->addTarget(this, [this](InfoBarView *) { showFileInfo(); });
         m_viewController->setTitleView(title);
     }
@@ -231,8 +240,11 @@ void VideoPreviewView::preloadSubtitle(int index)
     // Read on the engine's worker; a later choice supersedes this one.
     const QUrl file = m_subItems.at(index);
     engine->loadSubtitleFileInBackground(file, this, [this, file](bool loaded) {
-        if (!loaded)
+        if (!loaded) {
+            // An unreadable or empty file shows nothing, without a message.
+            qCWarning(lcMediaScreens) << "No subtitles from" << file.toDisplayString();
             return;
+        }
         m_track.setCues(SubtitleEngine::engine()->subtitles());
         m_loadedSubtitle = file;
         updateSubtitle(m_player->position() / 1000.0);
@@ -253,6 +265,7 @@ void VideoPreviewView::showControls()
 {
     m_controls->show();
     m_controls->raise();
+    m_surface->setBottomInset(VideoControlBar::Height);
     m_hideControls.start();
 }
 

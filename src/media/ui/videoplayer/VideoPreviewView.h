@@ -33,7 +33,7 @@ public:
     explicit VideoPreviewView(QWidget *parent = nullptr);
     ~VideoPreviewView() override;
 
-    void setViewController(ViewController *controller) { m_viewController = controller; }
+    void setViewController(ViewController *controller);
 
     // The list `items` and the entry to play; `subtitleUrls` is not used (the screen looks for the
     // subtitle files of the video's folder itself).
@@ -98,8 +98,6 @@ private:
     void updateControls();
     void showControls();
     void playerFailed(QMediaPlayer::Error error, const QString &text);
-
-    ViewController *viewController() const { return m_viewController; }
 
     QList<QUrl> m_items;
     QList<QUrl> m_subItems;

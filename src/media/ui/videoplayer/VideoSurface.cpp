@@ -71,6 +71,14 @@ void VideoSurface::setMessage(const QString &message)
     update();
 }
 
+void VideoSurface::setBottomInset(int points)
+{
+    if (points == m_bottomInset)
+        return;
+    m_bottomInset = points;
+    update();
+}
+
 QRectF VideoSurface::pictureRect(const QRectF &bounds, const QSizeF &frameSize)
 {
     if (frameSize.isEmpty())
@@ -105,7 +113,9 @@ void VideoSurface::paintEvent(QPaintEvent *)
     if (m_subtitle.isEmpty())
         return;
 
-    const QRectF band = subtitleRect(picture).adjusted(4, 0, -4, 0);
+    const QRectF uncovered =
+        picture.adjusted(0, 0, 0, -std::max(0.0, m_bottomInset - (height() - picture.bottom())));
+    const QRectF band = subtitleRect(uncovered).adjusted(4, 0, -4, 0);
     QFont font = this->font();
     font.setBold(true);
     QStringList lines;

@@ -27,6 +27,8 @@ public:
     // A message drawn in the middle in place of the picture (empty: none).
     void setMessage(const QString &message);
     void setSubtitleFontSize(int points) { m_fontSize = points; }
+    // Points at the bottom that the player's controls cover; the subtitle stays above them.
+    void setBottomInset(int points);
     // Frames shown since the last clearFrame().
     qint64 framesShown() const { return m_frames; }
     void clearFrame();
@@ -51,5 +53,6 @@ private:
     QString m_subtitle;
     QString m_message;
     int m_fontSize = 24;
+    int m_bottomInset = 0;
     qint64 m_frames = 0;
 };

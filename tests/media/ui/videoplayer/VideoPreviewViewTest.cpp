@@ -190,3 +190,49 @@ TEST_F(VideoPreviewViewTest, TheVideoFlagsLastAsLongAsTheScreenOrUntilTheVideoFa
     EXPECT_FALSE(setting->playingVideo);
     EXPECT_FALSE(setting->stopProcessingMedia);
 }
+
+namespace {
+
+// Rows of `image` holding a white pixel (the subtitle's fill), in [from, to).
+int whiteRows(const QImage &image, int from, int to)
+{
+    int rows = 0;
+    for (int y = from; y < to; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).lightness() > 240) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(VideoSurfaceTest, TheSubtitleIsDrawnInThePicturesBottomBandAboveTheControls)
+{
+    VideoSurface surface;
+    surface.resize(640, 360);
+    surface.setSubtitleFontSize(24);
+    QImage shot = surface.grab().toImage();
+    EXPECT_EQ(whiteRows(shot, 0, 360), 0) << "nothing to draw yet";
+
+    surface.setSubtitleText(QStringLiteral("HELLO SUBTITLE\r\nsecond line"));
+    shot = surface.grab().toImage();
+    EXPECT_GT(whiteRows(shot, 280, 360), 10);
+    EXPECT_EQ(whiteRows(shot, 0, 280), 0) << "drawn outside the bottom 80 points";
+
+    // Controls over the bottom 36 points push the text up, never under them.
+    surface.setBottomInset(36);
+    shot = surface.grab().toImage();
+    EXPECT_GT(whiteRows(shot, 244, 324), 10);
+    EXPECT_EQ(whiteRows(shot, 324, 360), 0);
+
+    // A text too long for three lines at the set size is shrunk, still inside its band.
+    surface.setBottomInset(0);
+    surface.setSubtitleText(QString(QStringLiteral("very long words ")).repeated(20));
+    shot = surface.grab().toImage();
+    EXPECT_GT(whiteRows(shot, 280, 360), 10);
+    EXPECT_EQ(whiteRows(shot, 0, 280), 0);
+}
