@@ -93,13 +93,21 @@ VideoSession FileOpener::start(const FileOpenPlan &plan)
             player->pause();
         else
             player->stop();
-        setting->playingVideo = true;
-        session.m_hold = std::make_shared<VideoHold>();
-        break;
+        return holdForVideo();
     }
     default:
         break;
     }
+    return session;
+}
+
+VideoSession FileOpener::holdForVideo()
+{
+    Setting *setting = Setting::sharedInstance();
+    setting->stopProcessingMedia = true;
+    setting->playingVideo = true;
+    VideoSession session;
+    session.m_hold = std::make_shared<VideoHold>();
     return session;
 }
 

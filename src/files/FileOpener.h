@@ -54,6 +54,9 @@ public:
     // the music, remembers whether to resume it and holds the media queue for the returned session.
     static VideoSession start(const FileOpenPlan &plan);
 
+    // The same hold for a video opened from the video library, which leaves the music player alone.
+    static VideoSession holdForVideo();
+
     // Sessions alive right now (tests).
     static int activeVideoSessions();
 };

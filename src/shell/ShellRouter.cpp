@@ -13,6 +13,7 @@
 #include "media/ui/musicplayer/Phone_AudioPlayerVC.h"
 #include "media/ui/photoviewer/Phone_PhotoVC.h"
 #include "media/ui/videoplayer/VideoPreviewVC.h"
+#include "media/ui/videos/VideoVC.h"
 #include "platform/Alerts.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
@@ -264,7 +265,8 @@ void ShellRouter::showSideBarRoute(ViewController *from, SideBarRoute route, con
         notAvailable(localized("All Photos"));
         return;
     case SideBarRoute::Videos:
-        notAvailable(localized("All Videos"));
+        if (NavigationController *navigation = from ? from->navigationController() : nullptr)
+            navigation->pushViewController(new VideoVC, true);
         return;
     case SideBarRoute::Music:
         if (NavigationController *navigation = from ? from->navigationController() : nullptr)

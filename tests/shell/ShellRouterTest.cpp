@@ -10,6 +10,7 @@
 #include "media/ui/photoviewer/Phone_PhotoView.h"
 #include "media/ui/videoplayer/VideoPreviewVC.h"
 #include "media/ui/videoplayer/VideoPreviewView.h"
+#include "media/ui/videos/VideoVC.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
 #include "platform/RecordingAlertPresenter.h"
@@ -63,7 +64,6 @@ TEST_F(ShellRouterTest, EveryScreenNotBuiltYetSaysSo)
         [&] { router->showDocument(from, url, QStringLiteral("a")); },
         [&] { router->showFileInfo(from, {}, url, {}); },
         [&] { router->showSideBarRoute(from, SideBarRoute::Photos, {}); },
-        [&] { router->showSideBarRoute(from, SideBarRoute::Videos, {}); },
         [&] { router->showSideBarRoute(from, SideBarRoute::ImportPhotos, {}); },
     };
     int shown = 0;
@@ -108,6 +108,15 @@ TEST_F(ShellRouterTest, MusicLibraryMusicPlayerAndNowPlayingArePushed)
     EXPECT_NE(qobject_cast<Phone_AudioPlayerVC *>(stack.at(2)), nullptr);
     m_router->showSideBarRoute(m_root, SideBarRoute::Music, {});
     EXPECT_NE(qobject_cast<MusicVC *>(m_navigation->topViewController()), nullptr);
+    EXPECT_EQ(m_alerts.count(), 0);
+}
+
+TEST_F(ShellRouterTest, AllVideosPushesTheVideoLibrary)
+{
+    m_router->showSideBarRoute(m_root, SideBarRoute::Videos, {});
+    auto *library = qobject_cast<VideoVC *>(m_navigation->topViewController());
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->title(), QStringLiteral("Videos"));
     EXPECT_EQ(m_alerts.count(), 0);
 }
 

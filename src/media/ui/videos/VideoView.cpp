@@ -1,0 +1,289 @@
+#include "media/ui/videos/VideoView.h"
+
+#include "Shared/MediaPlayer/MediaGridRules.h"
+#include "Shared/Setting/ActionItem.h"
+#include "Shared/Setting/Setting.h"
+#include "files/FileHandle.h"
+#include "files/FileOpener.h"
+#include "files/FileTask.h"
+#include "media/ui/MediaGridDelegate.h"
+#include "media/ui/MediaGridDelete.h"
+#include "media/ui/MediaGridModel.h"
+#include "media/ui/MediaGridView.h"
+#include "media/ui/videos/VideoCVC.h"
+#include "media/ui/videos/VideoLibraryRules.h"
+#include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/NotificationNames.h"
+#include "platform/services/ShareTargets.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/ImageNamed.h"
+#include "platform/ui/ScreenRouter.h"
+#include "platform/ui/Toolbar.h"
+
+VideoView::VideoView(QWidget *parent)
+    : QWidget(parent),
+      m_gridView(new MediaGridView(this)),
+      m_model(new MediaGridModel(this)),
+      m_footer(new Toolbar(this))
+{
+    setAutoFillBackground(true);
+    setPalette(QPalette(Qt::white));
+    m_gridView->setGridModel(m_model);
+    m_gridView->setGeometryRule([](double width) { return MediaGrid::squareGridGeometry(width, 15, 76); });
+    m_gridView->gridDelegate()->setCellPainter(std::make_unique<VideoCVC>());
+    m_gridView->gridDelegate()->setThumbnailSource([](const QUrl &url, const MediaMetadataPtr &) {
+        return MediaGridDelegate::libraryThumbnail(url, true);
+    });
+    connect(m_gridView, &MediaGridView::tapped, this, &VideoView::tapped);
+    connect(m_model, &MediaGridModel::selectionChanged, this, [this] {
+        updateSelectAllButtonState();
+        updateSelectedItemState();
+    });
+    m_footer->setTintColor(QColor(0x02, 0x5a, 0xbd));
+    NotificationCenter::defaultCenter()->addObserver(
+        this, Notifications::EditingFinished, [this](const QVariant &) { cancel(); });
+    setEditMode(false);
+}
+
+VideoView::~VideoView()
+{
+    NotificationCenter::defaultCenter()->removeObserver(this);
+    if (ActionSheetBuilder::builder()->actionSheetBuilderDelegate() == this)
+        ActionSheetBuilder::builder()->setActionSheetBuilderDelegate(nullptr);
+}
+
+void VideoView::setAllItems(const MediaMetadataList &items)
+{
+    m_allItems = items;
+    reload();
+}
+
+void VideoView::reload()
+{
+    // The library's order: a chosen sort lasts until the next reload.
+    m_model->clearSelection();
+    m_model->setEntries(
+        MediaGrid::filterByStorage(m_allItems, m_filterOptions, Setting::sharedInstance()->storages));
+    updateSelectAllButtonState();
+    updateSelectedItemState();
+}
+
+void VideoView::mediaCached(const QUrl &itemUrl)
+{
+    if (Setting::detectFileType(itemUrl.fileName()) == FileTypeVideo)
+        m_gridView->thumbnailArrived(itemUrl);
+}
+
+void VideoView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int bottom = height() - Toolbar::Height;
+    m_footer->setGeometry(0, bottom, width(), Toolbar::Height);
+    m_gridView->setGeometry(0, 0, width(), qMax(0, bottom));
+}
+
+BarButtonItem *VideoView::toolButton(const QString &image, void (VideoView::*action)())
+{
+    auto *item = new BarButtonItem(
+        iconNamed(image), [this, action] { (this->*action)(); }, this);
+    item->setObjectName(image);
+    return item;
+}
+
+void VideoView::setEditMode(bool editing)
+{
+    const QList<QPointer<BarButtonItem>> old = m_toolItems;
+    QList<BarButtonItem *> items;
+    m_selectionButtons.clear();
+    if (editing) {
+        m_shareButton = toolButton(QStringLiteral("tool_share"), &VideoView::share);
+        BarButtonItem *copyButton = toolButton(QStringLiteral("tool_copy"), &VideoView::copy);
+        BarButtonItem *trashButton = toolButton(QStringLiteral("tool_trash"), &VideoView::trash);
+        m_selectionButtons = {m_shareButton, copyButton, trashButton};
+        items = {toolButton(QStringLiteral("tool_cancel"), &VideoView::cancel), m_shareButton, copyButton,
+            trashButton};
+    } else {
+        m_sortButton = toolButton(QStringLiteral("tool_sort"), &VideoView::sort);
+        items = {toolButton(QStringLiteral("tool_select"), &VideoView::edit),
+            toolButton(QStringLiteral("tool_filter"), &VideoView::filter), m_sortButton};
+    }
+    QList<BarButtonItem *> withSpaces;
+    for (BarButtonItem *item : std::as_const(items)) {
+        if (!withSpaces.isEmpty())
+            withSpaces << BarButtonItem::flexibleSpace(this);
+        withSpaces << item;
+    }
+    m_toolItems.clear();
+    for (BarButtonItem *item : std::as_const(withSpaces))
+        m_toolItems << item;
+    m_footer->setItems(withSpaces);
+    for (const QPointer<BarButtonItem> &item : old) {
+        if (item)
+            item->deleteLater();
+    }
+    m_model->clearSelection();
+    m_model->setEditing(editing);
+    updateSelectedItemState();
+}
+
+void VideoView::updateSelectedItemState()
+{
+    const bool any = !m_model->selection().isEmpty();
+    for (const QPointer<BarButtonItem> &item : std::as_const(m_selectionButtons)) {
+        if (item)
+            item->setEnabled(any);
+    }
+}
+
+void VideoView::updateSelectAllButtonState()
+{
+    BarButtonItem *button =
+        m_editingMode && m_viewController ? m_viewController->leftBarButtonItem() : nullptr;
+    if (button && !m_model->selection().isEmpty())
+        button->setTitle(MediaGrid::selectAllTitle(m_model->selection().count(), m_model->rowCount()));
+}
+
+void VideoView::edit()
+{
+    m_editingMode = true;
+    if (m_viewController) {
+        m_viewController->setHidesBackButton(true);
+        m_viewController->setLeftBarButtonItem(new BarButtonItem(
+            MediaGrid::editStartTitle(), [this] { selectAll(); }, m_viewController));
+    }
+    setEditMode(true);
+}
+
+void VideoView::cancel()
+{
+    if (!m_editingMode)
+        return;
+    m_editingMode = false;
+    if (m_viewController) {
+        if (BarButtonItem *button = m_viewController->leftBarButtonItem()) {
+            m_viewController->setLeftBarButtonItem(nullptr);
+            button->deleteLater();
+        }
+        m_viewController->setHidesBackButton(false);
+    }
+    setEditMode(false);
+}
+
+void VideoView::selectAll()
+{
+    m_model->selectAllOrNone();
+    // After the first change the title follows the selection, "Select all" included.
+    if (BarButtonItem *button = m_viewController ? m_viewController->leftBarButtonItem() : nullptr)
+        button->setTitle(MediaGrid::selectAllTitle(m_model->selection().count(), m_model->rowCount()));
+}
+
+void VideoView::tapped(int row)
+{
+    if (m_editingMode) {
+        m_model->toggleRow(row);
+        if (BarButtonItem *button = m_viewController ? m_viewController->leftBarButtonItem() : nullptr)
+            button->setTitle(MediaGrid::selectAllTitle(m_model->selection().count(), m_model->rowCount()));
+        return;
+    }
+    // The library leaves the music player alone.
+    ScreenRouter::current()->showVideoPlayer(
+        m_viewController, m_model->urls(), row, {}, FileOpener::holdForVideo());
+}
+
+void VideoView::filter()
+{
+    m_filterSheet = FilterSheet::filterSheetWithOptions(
+        MediaGrid::storageFilterTitles(), this, [this](const QList<int> &checked) { filterDone(checked); });
+    m_filterSheet->showWithSelectedItems(MediaGrid::indicesFromStorageFilter(m_filterOptions));
+}
+
+void VideoView::filterDone(const QList<int> &checkedIndices)
+{
+    m_filterOptions = MediaGrid::storageFilterFromIndices(checkedIndices);
+    reload();
+}
+
+void VideoView::sort()
+{
+    const ActionItemList entries {ActionItem::actionItem(localized("Name"), nullptr, {}),
+        ActionItem::actionItem(localized("Size"), nullptr, {}),
+        ActionItem::actionItem(localized("Date"), nullptr, {}),
+        ActionItem::actionItem(localized("Type"), nullptr, {})};
+    ActionSheetBuilder *builder = ActionSheetBuilder::builder();
+    builder->setActionSheetBuilderDelegate(this);
+    builder->presentActionSheetFromAnchor(m_sortButton, {}, entries, localized("Sort"));
+}
+
+void VideoView::didSelectActionItem(const ActionItemPtr &, int index)
+{
+    const int type = VideoLibraryRules::sortTypeForIndex(index);
+    if (type < 0)
+        return;
+    m_sortType = type;
+    // The selection is kept by URL, so it follows its videos to their new places.
+    MediaMetadataList shown = m_model->entries();
+    VideoLibraryRules::sortVideos(shown, m_sortType);
+    m_model->setEntries(shown);
+}
+
+ActionItemList VideoView::shareMenuEntries()
+{
+    ActionItemList entries;
+    const QList<QUrl> urls = m_model->selectedUrls();
+    for (MediaGrid::ShareEntry entry : MediaGrid::shareEntries(int(urls.size()), false)) {
+        ActionItem::Selector op;
+        switch (entry) {
+        case MediaGrid::ShareEntry::OpenIn:
+            op = [this, urls](QObject *anchor) {
+                if (urls.size() == 1)
+                    OpenInService::current()->openIn(
+                        urls.first(), anchor ? anchor : m_shareButton.data(), {});
+            };
+            break;
+        case MediaGrid::ShareEntry::Email:
+            op = [urls](QObject *) { MailService::current()->mailFiles(urls); };
+            break;
+        case MediaGrid::ShareEntry::CameraRoll:
+            op = [urls](QObject *) { PhotoLibraryService::current()->exportToLibrary(urls); };
+            break;
+        default:
+            continue;
+        }
+        entries << ActionItem::actionItem(MediaGrid::shareEntryTitle(entry), this, op);
+    }
+    return entries;
+}
+
+void VideoView::share()
+{
+    ActionSheetBuilder *builder = ActionSheetBuilder::builder();
+    builder->setActionSheetBuilderDelegate(nullptr);
+    builder->presentActionSheetFromAnchor(m_footer, {}, shareMenuEntries(), localized("Share to"));
+}
+
+void VideoView::copy()
+{
+    if (m_model->selection().isEmpty())
+        return;
+    auto task = std::make_shared<FileTask>();
+    task->action = FileTaskActionCopy;
+    task->copyToLocal = true;
+    task->items = m_model->selectedUrls();
+    FileHandle::instance()->addFileTask(task);
+}
+
+void VideoView::trash()
+{
+    ActionSheetBuilder *builder = ActionSheetBuilder::builder();
+    builder->setActionSheetBuilderDelegate(nullptr);
+    builder->presentActionSheetFromAnchor(m_footer, {},
+        {ActionItem::actionItem(localized("Delete"), this, &VideoView::confimDelete, true)},
+        localized("Are you sure?"));
+}
+
+void VideoView::confimDelete(QObject *)
+{
+    deleteSelectedEntries(m_model);
+    Setting::postNotificationOnMainThread(Notifications::EditingFinished);
+}
