@@ -8,6 +8,7 @@
 #include "admin/ui/upgrade/UpgradeVC.h"
 #include "files/ui/chooser/FileSelectHomeVC.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
+#include "files/ui/info/FileInfoVC.h"
 #include "files/ui/search/FileSearchVC.h"
 #include "media/ui/music/MusicVC.h"
 #include "media/ui/musicplayer/Phone_AudioPlayerVC.h"
@@ -176,9 +177,34 @@ void ShellRouter::showDocument(ViewController *, const QUrl &, const QString &ti
     notAvailable(title);
 }
 
-void ShellRouter::showFileInfo(ViewController *, const FileItemPtr &, const QUrl &, const PopoverAnchor &)
+void ShellRouter::showFileInfo(
+    ViewController *from, const FileItemPtr &item, const QUrl &url, const PopoverAnchor &anchor)
 {
-    notAvailable(localized("File Info"));
+    if (!from)
+        return;
+    auto *info = new FileInfoVC;
+    info->setUrl(url);
+    info->setFileItem(item);
+    if (!Setting::sharedInstance()->deviceIsiPad || anchor.isEmpty()) {
+        if (NavigationController *navigation = from->navigationController())
+            navigation->pushViewController(info, true);
+        else
+            delete info;
+        return;
+    }
+    // A new one replaces the presenting screen's earlier information popover.
+    const QString name = QStringLiteral("infoPopover");
+    if (auto *old = from->findChild<Popover *>(name, Qt::FindDirectChildrenOnly)) {
+        old->dismiss(false);
+        old->setObjectName(QString());
+        old->deleteLater();
+    }
+    auto *popover = new Popover(info, from);
+    popover->setObjectName(name);
+    if (anchor.barButton)
+        popover->presentFromBarButtonItem(anchor.barButton, anchor.arrows, true);
+    else
+        popover->presentFromRect(anchor.rect, anchor.view ? anchor.view.data() : from, anchor.arrows, true);
 }
 
 void ShellRouter::showSearch(

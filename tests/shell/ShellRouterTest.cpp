@@ -4,6 +4,7 @@
 #include "files/FileOpener.h"
 #include "files/ui/chooser/FileSelectHomeVC.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
+#include "files/ui/info/FileInfoVC.h"
 #include "media/ui/music/MusicVC.h"
 #include "media/ui/musicplayer/Phone_AudioPlayerVC.h"
 #include "media/ui/photoviewer/Phone_PhotoVC.h"
@@ -62,7 +63,6 @@ TEST_F(ShellRouterTest, EveryScreenNotBuiltYetSaysSo)
     const QUrl url(QStringLiteral("webdav://198.18.0.1/a.jpg"));
     const std::function<void()> handOvers[] = {
         [&] { router->showDocument(from, url, QStringLiteral("a")); },
-        [&] { router->showFileInfo(from, {}, url, {}); },
         [&] { router->showSideBarRoute(from, SideBarRoute::Photos, {}); },
         [&] { router->showSideBarRoute(from, SideBarRoute::ImportPhotos, {}); },
     };
@@ -75,6 +75,16 @@ TEST_F(ShellRouterTest, EveryScreenNotBuiltYetSaysSo)
         EXPECT_FALSE(m_alerts.last().title.isEmpty());
     }
     EXPECT_EQ(m_navigation->viewControllers().size(), 1) << "nothing was pushed";
+}
+
+TEST_F(ShellRouterTest, FileInformationIsPushedWithoutAnAnchor)
+{
+    const QUrl url(QStringLiteral("file:///p/a.jpg"));
+    m_router->showFileInfo(m_root, {}, url, {});
+    auto *info = qobject_cast<FileInfoVC *>(m_navigation->topViewController());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->url(), url);
+    EXPECT_EQ(m_alerts.count(), 0);
 }
 
 TEST_F(ShellRouterTest, ThePhotoViewerIsPushedAndShowsTheTappedPhoto)
