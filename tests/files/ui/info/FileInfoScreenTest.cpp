@@ -35,7 +35,8 @@ protected:
         sd->url = itemUrl(QStringLiteral("/sdcard/"));
         Setting::sharedInstance()->storages = {sd};
         m_alerts.install();
-        NotificationCenter::defaultCenter()->addObserver(&m_observer, Notifications::RefreshContentOfDirectory,
+        NotificationCenter::defaultCenter()->addObserver(&m_observer,
+            Notifications::RefreshContentOfDirectory,
             [this](const QVariant &url) { m_refreshed << url.toUrl(); });
     }
     void TearDown() override
