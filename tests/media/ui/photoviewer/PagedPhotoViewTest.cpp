@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QImageReader>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QTest>
 #include <QWheelEvent>
 #include <exiv2/exiv2.hpp>
@@ -154,6 +156,17 @@ TEST_F(PagedPhotoViewTest, DoubleClickCyclesTheZoomAndTheWheelZoomsWithinTheLimi
     EXPECT_EQ(m_view->pagingScrollView()->contentOffset(), QPointF(0, 0));
     for (int i = 0; i < 30; ++i)
         wheel(-120);
+    EXPECT_DOUBLE_EQ(p->zoomScale(), 0.2);
+
+    // A touchpad's pinch spreads by half as much again, then closes back past the minimum.
+    const auto pinch = [&](qreal value) {
+        QNativeGestureEvent event(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
+            QPointF(160, 240), QPointF(160, 240), p->mapToGlobal(QPointF(160, 240)), value, {});
+        QApplication::sendEvent(p, &event);
+    };
+    pinch(0.5);
+    EXPECT_DOUBLE_EQ(p->zoomScale(), 0.3);
+    pinch(-0.9);
     EXPECT_DOUBLE_EQ(p->zoomScale(), 0.2);
 
     QTest::mouseClick(p, Qt::LeftButton, {}, p->rect().center());
