@@ -144,8 +144,9 @@ FirmwareUpload::Result FirmwareUpload::run(const std::function<void(double)> &pr
         std::lock_guard lock(m_mutex);
         m_put = nullptr;
     }
-    if (!uploaded) {
-        // The reader installs what it finds at reboot: a partial image must not stay.
+    // A cancel that came as the last bytes went still means no reboot.
+    if (!uploaded || m_cancelled) {
+        // The reader installs what it finds at reboot: a partial or cancelled image must not stay.
         WebDAVClient cleanup;
         cleanup.deleteFiles({target});
         release();

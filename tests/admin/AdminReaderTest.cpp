@@ -463,6 +463,17 @@ TEST_F(AdminReaderChild, UpgradeFailures)
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 20000));
     EXPECT_EQ(*result, FirmwareUpload::Result::UploadFailed);
     EXPECT_FALSE(QFile::exists(sharedPath(q("storage/sdcard/zkwG2_v2.0.0.6.bin"))));
+
+    // The screen's Cancel closes it at once; the worker, left without a screen, stops the upload and
+    // removes what it wrote.
+    m_router->showFirmwareUpgrade(m_home);
+    UpgradeVC *upgrade = presented<UpgradeVC>();
+    ASSERT_TRUE(upgrade);
+    ASSERT_TRUE(waitUntil([&] { return upgrade->upgradeView()->progress() > 0; }, 60000));
+    upgrade->rightBarButtonItem()->trigger();
+    ASSERT_TRUE(nothingPresented());
+    Background::waitForIdle();
+    EXPECT_TRUE(QDir(sharedPath(q("storage/sdcard"))).isEmpty()) << "nothing of the image is left";
 }
 
 TEST_F(AdminReaderChild, Unlock)

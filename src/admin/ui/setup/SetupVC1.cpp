@@ -68,7 +68,8 @@ void SetupVC1::reboot()
     m_view->hide();
     m_rebootView = new RebootView(this);
     m_rebootView->setViewController(this);
-    layout()->replaceWidget(m_view, m_rebootView);
+    // The layout hands back the step's old item.
+    delete layout()->replaceWidget(m_view, m_rebootView);
     m_rebootView->show();
     m_rebootView->updateDeviceInfo();
 }
