@@ -702,6 +702,18 @@ QImage unlockIcon()
     return img;
 }
 
+void filterGlyph(QPainter &p)
+{
+    p.drawPolygon(QPolygonF(
+        {QPointF(3, 5), QPointF(21, 5), QPointF(14, 13), QPointF(14, 20), QPointF(10, 18), QPointF(10, 13)}));
+}
+
+// A photo that has no thumbnail yet: a light grey tile with the photo glyph.
+QImage thumbnailPlaceholder()
+{
+    return badge(80, QColor(0xd8, 0xd8, 0xd8), photoGlyph);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -745,7 +757,7 @@ int main(int argc, char **argv)
         {"tool_share", shareGlyph}, {"tool_copy", copyGlyph}, {"tool_trash", trashGlyph},
         {"tool_play", playGlyph}, {"tool_more", moreGlyph}, {"tab_settings", settingsGlyph},
         {"tab_home", homeGlyph}, {"tab_photo", tabPhotoGlyph}, {"tab_movie", tabMovieGlyph},
-        {"tab_music", tabMusicGlyph}, {"tab_cameraroll", cameraRollGlyph}};
+        {"tab_music", tabMusicGlyph}, {"tab_cameraroll", cameraRollGlyph}, {"tool_filter", filterGlyph}};
     for (const auto &[name, glyph] : tools)
         save(barGlyph(glyph), dir, QString::fromLatin1(name));
     save(barGlyph(subtitleGlyph), dir, QStringLiteral("tool_subtitle"));
@@ -763,6 +775,7 @@ int main(int argc, char **argv)
     save(storage(true, false), dir, QStringLiteral("storage_sd_none"));
     save(wifi(), dir, QStringLiteral("setup_wifi"));
     save(warning(), dir, QStringLiteral("warning"));
+    save(thumbnailPlaceholder(), dir, QStringLiteral("image_thumbnail"));
     save(photoPlaceholder(), dir, QStringLiteral("Placeholder_V7_Photo"));
     save(musicControl(musicPlayGlyph), dir, QStringLiteral("music_play"));
     save(musicControl(musicPauseGlyph), dir, QStringLiteral("music_pause"));

@@ -10,6 +10,7 @@
 #include "files/ui/explorer/NewFileExplorerVC.h"
 #include "files/ui/info/FileInfoVC.h"
 #include "files/ui/search/FileSearchVC.h"
+#include "media/ui/gallery/PhotoGalleryVC.h"
 #include "media/ui/music/MusicVC.h"
 #include "media/ui/musicplayer/Phone_AudioPlayerVC.h"
 #include "media/ui/photoviewer/Phone_PhotoVC.h"
@@ -152,6 +153,16 @@ void ShellRouter::showPhotoViewer(ViewController *from, const QList<QUrl> &urls,
     viewer->load(urls, index);
 }
 
+void ShellRouter::showSlideshow(ViewController *from, const QList<QUrl> &urls)
+{
+    NavigationController *navigation = from ? from->navigationController() : nullptr;
+    if (!navigation || urls.isEmpty())
+        return;
+    auto *viewer = new Phone_PhotoVC;
+    navigation->pushViewController(viewer, true);
+    viewer->slideShow(urls);
+}
+
 void ShellRouter::showVideoPlayer(ViewController *from, const QList<QUrl> &urls, int index,
     const QList<QUrl> &subtitles, VideoSession session)
 {
@@ -288,7 +299,8 @@ void ShellRouter::showSideBarRoute(ViewController *from, SideBarRoute route, con
         showSettings(from);
         return;
     case SideBarRoute::Photos:
-        notAvailable(localized("All Photos"));
+        if (NavigationController *navigation = from ? from->navigationController() : nullptr)
+            navigation->pushViewController(new PhotoGalleryVC, true);
         return;
     case SideBarRoute::Videos:
         if (NavigationController *navigation = from ? from->navigationController() : nullptr)

@@ -5,6 +5,7 @@
 #include "files/ui/chooser/FileSelectHomeVC.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
 #include "files/ui/info/FileInfoVC.h"
+#include "media/ui/gallery/PhotoGalleryVC.h"
 #include "media/ui/music/MusicVC.h"
 #include "media/ui/musicplayer/Phone_AudioPlayerVC.h"
 #include "media/ui/photoviewer/Phone_PhotoVC.h"
@@ -63,7 +64,6 @@ TEST_F(ShellRouterTest, EveryScreenNotBuiltYetSaysSo)
     const QUrl url(QStringLiteral("webdav://198.18.0.1/a.jpg"));
     const std::function<void()> handOvers[] = {
         [&] { router->showDocument(from, url, QStringLiteral("a")); },
-        [&] { router->showSideBarRoute(from, SideBarRoute::Photos, {}); },
         [&] { router->showSideBarRoute(from, SideBarRoute::ImportPhotos, {}); },
     };
     int shown = 0;
@@ -106,6 +106,15 @@ TEST_F(ShellRouterTest, ThePhotoViewerIsPushedAndShowsTheTappedPhoto)
 
     m_router->showPhotoViewer(m_root, {}, 0);
     EXPECT_EQ(m_navigation->topViewController(), viewer) << "no photos, no viewer";
+
+    // The slideshow opens another viewer on the first photo.
+    m_router->showSlideshow(viewer, photos);
+    auto *slides = qobject_cast<Phone_PhotoVC *>(m_navigation->topViewController());
+    ASSERT_NE(slides, nullptr);
+    ASSERT_NE(slides, viewer);
+    ASSERT_TRUE(waitUntil([slides] { return slides->photoView()->items().size() == 3; }));
+    EXPECT_EQ(slides->photoView()->photoView()->selectedIndex(), 0);
+    EXPECT_EQ(m_alerts.count(), 0);
 }
 
 TEST_F(ShellRouterTest, MusicLibraryMusicPlayerAndNowPlayingArePushed)
@@ -118,6 +127,15 @@ TEST_F(ShellRouterTest, MusicLibraryMusicPlayerAndNowPlayingArePushed)
     EXPECT_NE(qobject_cast<Phone_AudioPlayerVC *>(stack.at(2)), nullptr);
     m_router->showSideBarRoute(m_root, SideBarRoute::Music, {});
     EXPECT_NE(qobject_cast<MusicVC *>(m_navigation->topViewController()), nullptr);
+}
+
+TEST_F(ShellRouterTest, AllPhotosPushesTheGallery)
+{
+    m_router->showSideBarRoute(m_root, SideBarRoute::Photos, {});
+    ASSERT_EQ(m_navigation->viewControllers().size(), 2);
+    auto *gallery = qobject_cast<PhotoGalleryVC *>(m_navigation->viewControllers().last());
+    ASSERT_TRUE(gallery);
+    EXPECT_EQ(gallery->title(), QStringLiteral("Photos"));
     EXPECT_EQ(m_alerts.count(), 0);
 }
 

@@ -57,6 +57,11 @@ void RecordingRouter::showPhotoViewer(ViewController *from, const QList<QUrl> &u
     call.index = index;
 }
 
+void RecordingRouter::showSlideshow(ViewController *from, const QList<QUrl> &urls)
+{
+    record(Screen::Slideshow, from).urls = urls;
+}
+
 void RecordingRouter::showVideoPlayer(ViewController *from, const QList<QUrl> &urls, int index,
     const QList<QUrl> &subtitles, VideoSession session)
 {

@@ -14,6 +14,7 @@ public:
         Folder,
         IncomingFile,
         PhotoViewer,
+        Slideshow,
         VideoPlayer,
         MusicPlayer,
         Document,
@@ -67,6 +68,7 @@ public:
     void showFolder(ViewController *from, const QUrl &folder, const QString &title) override;
     void showIncomingFile(ViewController *from, const QUrl &fileUrl) override;
     void showPhotoViewer(ViewController *from, const QList<QUrl> &urls, int index) override;
+    void showSlideshow(ViewController *from, const QList<QUrl> &urls) override;
     void showVideoPlayer(ViewController *from, const QList<QUrl> &urls, int index,
         const QList<QUrl> &subtitles, VideoSession session) override;
     void showMusicPlayer(ViewController *from) override;

@@ -28,9 +28,11 @@ TEST_P(SideBarWindowTest, TheHomeScreensSideBarListsItsDestinationsAndRoutesOne)
         << seen.text().toStdString();
     screenshot(QStringLiteral("side-bar"));
 
-    // The photo gallery is not part of this build yet: the router says so once the menu has closed.
+    // A route opens its screen once the menu has closed: the photo gallery, titled "Photos".
     ASSERT_TRUE(clickText(QStringLiteral("All Photos"), Bound, screen));
-    EXPECT_TRUE(waitForText(QStringLiteral("Not available yet."), 20000, &seen)) << seen.text().toStdString();
+    // The title is read from the navigation bar alone: a mostly empty screen around it hides it from OCR.
+    const QRect bar(windowRect().topLeft(), QSize(windowRect().width(), 44));
+    EXPECT_TRUE(waitForText(QStringLiteral("Photos"), 20000, &seen, bar)) << seen.text().toStdString();
     screenshot(QStringLiteral("routed"));
 }
 

@@ -18,6 +18,7 @@ public:
     void showFolder(ViewController *, const QUrl &, const QString &) override { unrouted("file explorer"); }
     void showIncomingFile(ViewController *, const QUrl &) override { unrouted("file explorer"); }
     void showPhotoViewer(ViewController *, const QList<QUrl> &, int) override { unrouted("photo viewer"); }
+    void showSlideshow(ViewController *, const QList<QUrl> &) override { unrouted("slideshow"); }
     void showVideoPlayer(
         ViewController *, const QList<QUrl> &, int, const QList<QUrl> &, VideoSession session) override
     {

@@ -64,6 +64,8 @@ public:
     virtual void showIncomingFile(ViewController *from, const QUrl &fileUrl) = 0;
 
     virtual void showPhotoViewer(ViewController *from, const QList<QUrl> &urls, int index) = 0;
+    // The photo viewer running a slideshow of `urls` from the first.
+    virtual void showSlideshow(ViewController *from, const QList<QUrl> &urls) = 0;
     // The player keeps `session` for as long as it exists; dropping it ends what the tap started.
     virtual void showVideoPlayer(ViewController *from, const QList<QUrl> &urls, int index,
         const QList<QUrl> &subtitles, VideoSession session) = 0;
