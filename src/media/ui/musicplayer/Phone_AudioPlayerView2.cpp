@@ -13,6 +13,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <QLabel>
+#include <QProxyStyle>
 #include <QSlider>
 #include <cmath>
 
@@ -53,6 +54,20 @@ QSize naturalSize(QWidget *widget)
     return widget->sizeHint().expandedTo(widget->minimumSizeHint());
 }
 
+// A click on the slider's track moves the knob there, as a finger on the track would, instead of
+// stepping a page towards it.
+class SeekSliderStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+        QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 } // namespace
 
 Phone_AudioPlayerView2::Phone_AudioPlayerView2(QWidget *parent)
@@ -77,6 +92,9 @@ Phone_AudioPlayerView2::Phone_AudioPlayerView2(QWidget *parent)
     m_labelRemainTime = label(box, 12, true, timeColor, QStringLiteral("-00:00"));
     m_sliderProgress = new QSlider(Qt::Horizontal, box);
     m_sliderProgress->setRange(0, sliderSteps);
+    auto *sliderStyle = new SeekSliderStyle;
+    sliderStyle->setParent(m_sliderProgress);
+    m_sliderProgress->setStyle(sliderStyle);
     m_sliderProgress->setAccessibleName(tr("Progress"));
     m_buttonPrev = new GlowButton(box);
     m_buttonPlay = new GlowButton(box);

@@ -103,11 +103,12 @@ TEST_F(MusicPlayerScreenTest, ProgressTicksMoveTheSliderAndOnlyTheUserSeeks)
     EXPECT_EQ(view()->sliderProgress()->value(), Phone_AudioPlayerView2::sliderSteps / 4);
     EXPECT_TRUE(backend->seeks.isEmpty()) << "a progress tick must not seek";
 
-    // A click on the slider's track is the user's move.
+    // A click on the slider's track is the user's move: the song seeks to where the click was.
     QSlider *slider = view()->sliderProgress();
-    slider->setPageStep(Phone_AudioPlayerView2::sliderSteps / 4);
-    slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(backend->seeks, QList<double>({60}));
+    slider->resize(400, slider->height());
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(300, slider->height() / 2));
+    ASSERT_EQ(backend->seeks.size(), 1);
+    EXPECT_NEAR(backend->seeks.first(), 90, 3);
 
     // Past the tagged length: the remaining time stays at zero.
     backend->position = 125;
