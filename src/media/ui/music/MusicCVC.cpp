@@ -12,10 +12,10 @@ namespace {
 const QColor grey(0xac, 0xac, 0xac);
 constexpr double coverSide = 33;
 
-QFont systemFont(double points)
+QFont systemFont(int points)
 {
     QFont font;
-    font.setPointSizeF(points);
+    font.setPixelSize(points);
     return font;
 }
 

@@ -27,7 +27,7 @@ QLabel *label(QWidget *parent, int pointSize, bool bold, const QColor &color, co
 {
     auto *result = new QLabel(text, parent);
     QFont font = result->font();
-    font.setPointSizeF(pointSize);
+    font.setPixelSize(pointSize);
     font.setBold(bold);
     result->setFont(font);
     QPalette colors = result->palette();

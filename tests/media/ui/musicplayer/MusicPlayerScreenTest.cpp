@@ -195,5 +195,5 @@ TEST_F(MusicPlayerScreenTest, LayoutPlacesTheControlsInTheBottomPanel)
     EXPECT_EQ(v->sliderProgress()->geometry().right() + 1, 266);
     EXPECT_EQ(v->labelTitle()->geometry().top(), 48);
     EXPECT_EQ(v->labelArtist()->geometry().top(), 70);
-    EXPECT_EQ(v->labelPlayedTime()->geometry().center().y(), 22);
+    EXPECT_EQ(v->labelPlayedTime()->geometry().top(), 22 - v->labelPlayedTime()->height() / 2);
 }
