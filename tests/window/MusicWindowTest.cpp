@@ -151,13 +151,17 @@ TEST_P(MusicWindowTest, MusicFromTheSideBarSortedPlayedSoughtSkippedShuffledAndP
         Bound, &seen))
         << seen.text().toStdString();
 
-    // Paused: the elapsed time stands still.
+    // Playing, the time labels and the knob move; paused, they stand still.
+    const auto timesImage = [&] { return screenshot().copy(times); };
+    QImage before = timesImage();
+    QTest::qWait(2200);
+    EXPECT_NE(timesImage(), before) << "the time moves while the song plays";
     click(QPoint(playX + 20, panel + 94 + 15));
-    QTest::qWait(1500);
-    const QString first = readScreen(QStringLiteral("paused"), times).text();
-    EXPECT_TRUE(first.contains(QLatin1String("00:"))) << first.toStdString();
+    QTest::qWait(1200);
+    before = timesImage();
+    screenshot(QStringLiteral("paused"));
     QTest::qWait(2500);
-    EXPECT_EQ(readScreen(QString(), times).text(), first);
+    EXPECT_EQ(timesImage(), before) << "the time stands still while paused";
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, MusicWindowTest, ::testing::Values(Idiom::Phone, Idiom::Tablet), idiomName);
