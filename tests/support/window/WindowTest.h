@@ -45,6 +45,8 @@ protected:
     void startReader(const QStringList &extraArgs = {});
     // The reader's network goes away, as when it is switched off.
     void disconnectReader();
+    // The test's namespaces, for shaping the link between the application and the reader.
+    const TestNetwork *network() const { return m_net.get(); }
 
     // ---- The application ----
     QString documents(const QString &relative = QString()) const;
