@@ -206,11 +206,11 @@ TEST_P(TransferWindowTest, ProgressBarShowsAndCancelLeavesNoCopy)
     chooseForTransfer({QStringLiteral("Big.bin")});
     finishInChooser(QStringLiteral("Offline Files"), QStringLiteral("Copy"));
 
-    // The bar sits on the toolbar's top edge: its filled part is a run of the bar's blue.
+    // The bar sits a little above the toolbar: its filled part is a run of the bar's blue.
     const auto filled = [this](const QImage &screen, int *row) {
         const QSize size = windowRect().size();
         int best = 0;
-        for (int y = size.height() - 44 - 8; y < size.height() - 44; ++y) {
+        for (int y = size.height() - 44 - 60; y < size.height() - 44; ++y) {
             int count = 0;
             for (int x = 0; x < size.width(); ++x) {
                 const QColor c = pixel(screen, QPoint(x, y));
