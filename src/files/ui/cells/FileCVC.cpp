@@ -305,6 +305,8 @@ QSize FileCVCDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
 bool FileCVCDelegate::editorEvent(
     QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
+    if (event->type() == QEvent::MouseButtonPress)
+        m_accessoryClick = false;
     if (m_iconMode || editing() ||
         (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease &&
             event->type() != QEvent::MouseButtonDblClick))
@@ -315,7 +317,9 @@ bool FileCVCDelegate::editorEvent(
     const QRectF target = l.detail.adjusted(-8, -8, 6, 8).translated(option.rect.topLeft());
     if (!l.detailVisible || !target.contains(mouse->position()))
         return QStyledItemDelegate::editorEvent(event, model, option, index);
-    if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton)
+    if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+        m_accessoryClick = true;
         emit accessoryTapped(index);
+    }
     return true;
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <optional>
+#include <utility>
 
 class QAbstractItemView;
 class QListView;
@@ -111,6 +112,9 @@ public:
     static FileCVCDelegate *installOn(QListView *view);
     // Lays the cells of `view` out for its current width: tiles in grid mode, else rows.
     void updateItemSize(QListView *view, bool gridMode);
+    // True, once, when the click the view is now reporting hit a row's detail button. The view reports
+    // such a click as a click on the row as well, which must not also open the row.
+    bool takeAccessoryClick() { return std::exchange(m_accessoryClick, false); }
 
     void setIconMode(bool iconMode);
     bool iconMode() const { return m_iconMode; }
@@ -134,6 +138,7 @@ protected:
 
 private:
     bool m_iconMode = true;
+    bool m_accessoryClick = false;
     QSize m_rowSize {320, 44};
     // Thumbnails by item URL; an entry is dropped when the media cache announces a new one.
     mutable QCache<QString, std::optional<Image>> m_thumbnails {400};

@@ -7,6 +7,7 @@
 #include "files/FileOpener.h"
 #include "files/FileTask.h"
 #include "files/NewFolder.h"
+#include "files/ui/cells/FileCVC.h"
 #include "files/ui/explorer/ExplorerRules.h"
 #include "files/ui/explorer/FileExplorerModel.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
@@ -58,7 +59,7 @@ void pushExplorer(NewFileExplorerVC *from, const QUrl &url, const QString &title
 
 void NewFileExplorerView::tapped(const QModelIndex &index)
 {
-    if (!index.isValid())
+    if (!index.isValid() || m_delegate->takeAccessoryClick())
         return;
     if (m_editingMode)
         toggleSelection(index.row());

@@ -211,7 +211,7 @@ void FileSearchView::updateUI()
 
 void FileSearchView::tapped(const QModelIndex &index)
 {
-    if (!index.isValid())
+    if (!index.isValid() || m_delegate->takeAccessoryClick())
         return;
     // A snapshot: the delegate keeps its own list whatever the search shows next.
     const FileItemList results = m_model->items();

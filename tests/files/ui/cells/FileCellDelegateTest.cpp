@@ -68,6 +68,10 @@ TEST_F(FileCellDelegateTest, DetailButtonOfARowReportsItsIndex)
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QSignalSpy tapped(delegate, &FileCVCDelegate::accessoryTapped);
+    // The view reports the click on the button as a click on the row too; a screen that opens the
+    // row asks the delegate first.
+    QList<bool> rowClicks;
+    QObject::connect(&view, &QListView::clicked, [&] { rowClicks << !delegate->takeAccessoryClick(); });
 
     const QRect second = view.visualRect(view.model()->index(1, 0));
     ASSERT_EQ(second.size(), QSize(320, 44));
@@ -75,9 +79,11 @@ TEST_F(FileCellDelegateTest, DetailButtonOfARowReportsItsIndex)
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, detail);
     ASSERT_EQ(tapped.count(), 1);
     EXPECT_EQ(tapped.at(0).at(0).value<QModelIndex>().row(), 1);
+    EXPECT_EQ(rowClicks, QList<bool> {false});
 
     // The name area selects, and in selection mode the button is gone.
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(100, second.center().y()));
+    EXPECT_EQ(rowClicks, (QList<bool> {false, true}));
     delegate->setEditing(true);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, detail);
     EXPECT_EQ(tapped.count(), 1);
