@@ -36,6 +36,9 @@ zk_build() {
         launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     fi
     cmake -S "$zk_root" -B "$zk_root/$dir" -G Ninja -DZK_WERROR=$werror "${launcher[@]}" "$@" >/dev/null
+    # A build folder reused across rebases can keep the moc scan of a library from before a new
+    # Q_OBJECT header arrived (the link then misses its signals): every build scans afresh.
+    find "$zk_root/$dir" -path '*_autogen/timestamp' -delete 2>/dev/null || true
     cmake --build "$zk_root/$dir" -j "$zk_jobs"
 }
 

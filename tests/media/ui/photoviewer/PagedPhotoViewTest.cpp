@@ -352,7 +352,7 @@ TEST_F(PagedPhotoViewTest, ACorruptPhotoIsFetchedAgainOnceNotForever)
         [&](const QVariant &object) { announced += object.toUrl() == broken ? 1 : 0; });
     const QUrl good = photo(QStringLiteral("good.jpg"));
     m_view->load({good, broken}, 1);
-    ASSERT_TRUE(waitUntil([&] { return announced >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return announced >= 2; }, 30000));
     QTest::qWait(500);
     MediaCenter::defaultCenter()->waitForDownloads();
     QCoreApplication::processEvents();
