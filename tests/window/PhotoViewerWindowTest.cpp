@@ -190,7 +190,13 @@ TEST_P(PhotoViewerWindowTest, PagesZoomsRotatesPlaysAndDeletes)
             shown = name;
     }
     ASSERT_FALSE(shown.isEmpty()) << stopped.name().toStdString();
-    buttons = toolbarButtons();
+    // The bar is translucent over the photo: on a slow machine a reading may catch it mid-redraw.
+    buttons.clear();
+    for (int i = 0; i < 50 && buttons.size() != 4; ++i) {
+        buttons = toolbarButtons();
+        if (buttons.size() != 4)
+            QThread::msleep(200);
+    }
     ASSERT_EQ(buttons.size(), 4);
     click(buttons.at(3));
     // Read where the sheet opens, away from the photo's large blocks of colour: along the bottom
