@@ -26,14 +26,9 @@ protected:
 
 TEST_P(InfoWindowTest, RenamesAFileFromItsInformation)
 {
-    // The drive's tile takes taps once the reader has said the drive is there: tap until it opens.
     ScreenText seen;
-    bool opened = false;
-    for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
-        ASSERT_TRUE(clickText(QStringLiteral("USB Drive")));
-        opened = waitForText(QStringLiteral("Report.pdf"), 8000, &seen);
-    }
-    ASSERT_TRUE(opened) << seen.text().toStdString();
+    ASSERT_TRUE(clickTextUntil(QStringLiteral("USB Drive"), QStringLiteral("Report.pdf"), &seen))
+        << seen.text().toStdString();
     const QRect name = *seen.find(QStringLiteral("Report.pdf"));
 
     // The row's detail button: the first blue mark right of the name, on the name's line.

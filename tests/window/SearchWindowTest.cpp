@@ -37,8 +37,7 @@ TEST_P(SearchWindowTest, FindsPhotosAcrossEveryStorageAndOpensOne)
     ASSERT_TRUE(waitForScreen([](const ScreenText &text) {
         return text.contains(QStringLiteral("USB Drive")) && text.contains(QStringLiteral("Trips"));
     }));
-    ASSERT_TRUE(clickText(QStringLiteral("USB Drive")));
-    ASSERT_TRUE(waitForText(QStringLiteral("Report.pdf")));
+    ASSERT_TRUE(clickTextUntil(QStringLiteral("USB Drive"), QStringLiteral("Report.pdf")));
     ASSERT_TRUE(clickText(QStringLiteral("Search")));
     ScreenText seen;
     ASSERT_TRUE(waitForText(QStringLiteral("folder"), Bound, &seen)) << seen.text().toStdString();

@@ -330,6 +330,17 @@ bool WindowTest::clickText(const QString &phrase, int timeoutMs, const QRect &re
     return true;
 }
 
+bool WindowTest::clickTextUntil(const QString &phrase, const QString &expected, ScreenText *seen)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!clickText(phrase))
+            return false;
+        if (waitForText(expected, 8000, seen))
+            return true;
+    }
+    return false;
+}
+
 void WindowTest::typeText(const QString &text)
 {
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("--"),
