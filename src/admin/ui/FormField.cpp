@@ -3,6 +3,7 @@
 #include "Shared/Setting/Setting.h"
 #include "Shared/Setting/Utilities.h"
 #include "platform/Localization.h"
+#include "platform/ui/NavigationController.h"
 
 QLineEdit *makeFormField(const QString &placeholder, bool secure, QWidget *parent)
 {
@@ -20,6 +21,15 @@ QLineEdit *makeFormField(const QString &placeholder, bool secure, QWidget *paren
     palette.setColor(QPalette::Text, colorWithString(QStringLiteral("999999")).value_or(Qt::gray));
     field->setPalette(palette);
     return field;
+}
+
+void showReconnectMessageFrom(NavigationController *navigation)
+{
+    if (navigation && navigation->presentingViewController()) {
+        navigation->dismiss(true, [] { Setting::showReconnectMessage(); });
+        return;
+    }
+    Setting::showReconnectMessage();
 }
 
 void showCommandRefused()

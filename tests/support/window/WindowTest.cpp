@@ -134,6 +134,11 @@ void WindowTest::startReader(const QStringList &extraArgs)
     }
 }
 
+QString WindowTest::readerStatePath() const
+{
+    return m_root.filePath(QStringLiteral("state.json"));
+}
+
 void WindowTest::disconnectReader()
 {
     ASSERT_TRUE(m_sim);

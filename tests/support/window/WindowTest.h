@@ -43,6 +43,8 @@ protected:
     void putOnReader(const QString &relative, const QByteArray &data = "content");
     // Starts the simulated reader with its WebDAV volumes (fill the storage first).
     void startReader(const QStringList &extraArgs = {});
+    // The simulated reader's state file (JSON), rewritten after every change.
+    QString readerStatePath() const;
     // The reader's network goes away, as when it is switched off.
     void disconnectReader();
     // The test's namespaces, for shaping the link between the application and the reader.

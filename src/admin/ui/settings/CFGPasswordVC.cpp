@@ -35,6 +35,12 @@ void CFGPasswordVC::viewDidLoad()
         m_field->setText(password);
 }
 
+void CFGPasswordVC::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    m_field->setFocus();
+}
+
 void CFGPasswordVC::resizeEvent(QResizeEvent *event)
 {
     ViewController::resizeEvent(event);

@@ -97,8 +97,9 @@ void CFGSecurityVC::onSave()
                 showCommandRefused();
                 return;
             }
-            if (NavigationController *navigation = navigationController())
+            NavigationController *navigation = navigationController();
+            if (navigation)
                 navigation->popViewController(true);
-            Setting::showReconnectMessage();
+            showReconnectMessageFrom(navigation);
         });
 }

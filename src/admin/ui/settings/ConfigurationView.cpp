@@ -6,6 +6,7 @@
 #include "admin/AdminRules.h"
 #include "admin/SettingsReload.h"
 #include "admin/ui/BusyRunner.h"
+#include "admin/ui/FormField.h"
 #include "admin/ui/GroupedTableView.h"
 #include "admin/ui/SwitchButton.h"
 #include "admin/ui/settings/CFGAddNetworkVC.h"
@@ -314,7 +315,8 @@ void ConfigurationView::joinOpenNetwork(const AccessPoint &point)
         this, [config, point = AccessPoint(point)]() mutable { return config->setAccessPoint(point); },
         [this](bool ok) {
             if (ok) {
-                Setting::showReconnectMessage();
+                showReconnectMessageFrom(
+                    m_viewController ? m_viewController->navigationController() : nullptr);
             } else {
                 Setting::showMessage(localized("The reader did not accept the change."), localized("Error"));
             }

@@ -41,6 +41,12 @@ RouterSSIDVC::RouterSSIDVC(const QString &ssid, QWidget *parent)
     connect(m_field, &QLineEdit::returnPressed, this, &RouterSSIDVC::onReturn);
 }
 
+void RouterSSIDVC::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    m_field->setFocus();
+}
+
 void RouterSSIDVC::resizeEvent(QResizeEvent *event)
 {
     ViewController::resizeEvent(event);
@@ -65,7 +71,7 @@ void RouterSSIDVC::onReturn()
                 showCommandRefused();
                 return;
             }
-            Setting::showReconnectMessage();
+            showReconnectMessageFrom(navigationController());
             if (NavigationController *navigation = navigationController())
                 navigation->popViewController(true);
         });

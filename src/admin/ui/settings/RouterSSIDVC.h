@@ -16,6 +16,7 @@ public:
     void onReturn();
 
 protected:
+    void viewDidAppear(bool animated) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -77,7 +77,7 @@ void SubConfigurationVC::selectRow(int row)
                     showCommandRefused();
                     return;
                 }
-                Setting::showReconnectMessage();
+                showReconnectMessageFrom(navigationController());
                 finish(row, QString::number(channel));
             });
     } else if (m_name == kShutdown) {
