@@ -6,6 +6,7 @@
 #include "admin/ui/setup/SetupVC1.h"
 #include "admin/ui/unlock/UnlockView.h"
 #include "admin/ui/upgrade/UpgradeVC.h"
+#include "files/PhotoLibraryTransfers.h"
 #include "files/ui/chooser/FileSelectHomeVC.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
 #include "files/ui/info/FileInfoVC.h"
@@ -14,6 +15,7 @@
 #include "media/ui/music/MusicVC.h"
 #include "media/ui/musicplayer/Phone_AudioPlayerVC.h"
 #include "media/ui/photoviewer/Phone_PhotoVC.h"
+#include "media/ui/picker/ImagePickerVC.h"
 #include "media/ui/videoplayer/VideoPreviewVC.h"
 #include "media/ui/videos/VideoVC.h"
 #include "platform/Alerts.h"
@@ -80,6 +82,68 @@ QPointer<NavigationController> firmwareUpgrade;
 bool stillShown(const QPointer<NavigationController> &sheet)
 {
     return sheet && sheet->presentingViewController();
+}
+
+// The picker's answer goes to the import; then the picker closes.
+class PickerImport : public QObject, public ImagePickerDelegate
+{
+public:
+    explicit PickerImport(ImagePickerVC *picker) : QObject(picker), m_picker(picker) { }
+    void imagePickerDidSelectPhotos(QObject *level, const QVariant &imageUrls, const QUrl &url) override
+    {
+        PhotoLibraryTransfers::instance()->imagePickerDidSelectPhotos(level, imageUrls, url);
+        // The chooser's Copy is still running: the picker closes once it has returned.
+        QTimer::singleShot(0, m_picker, [picker = m_picker] {
+            if (picker)
+                picker->onClose();
+        });
+    }
+
+private:
+    QPointer<ImagePickerVC> m_picker;
+};
+
+// "Copy from Photos": the photo-library picker, in a popover on a tablet, over the screen on a phone.
+void showPhotoPicker(ViewController *from, const PopoverAnchor &anchor)
+{
+    if (!from || !PhotoLibraryTransfers::instance()->mayImport())
+        return;
+    auto *picker = new ImagePickerVC;
+    picker->setDelegate(new PickerImport(picker));
+    auto *navigation = new NavigationController(picker);
+    navigation->setBarTintColor(colorWithString(QStringLiteral("025abd")).value_or(QColor(0x02, 0x5a, 0xbd)));
+    navigation->setTintColor(Qt::white);
+    navigation->setTitleTextColor(Qt::white);
+    navigation->setPreferredContentSize(picker->preferredContentSize());
+    if (!Setting::sharedInstance()->deviceIsiPad) {
+        picker->setCloseHandler([guard = QPointer<ViewController>(navigation)] {
+            if (guard)
+                guard->dismiss(true);
+        });
+        frontmost(from)->present(navigation, PresentationStyle::FullScreen, true);
+        return;
+    }
+    auto *popover = new Popover(navigation, from);
+    const QPointer<Popover> guard(popover);
+    // Closed by its own buttons or by a tap outside: either way it is forgotten.
+    picker->setCloseHandler([guard] {
+        if (guard) {
+            guard->dismiss(true);
+            guard->deleteLater();
+        }
+    });
+    popover->setDismissHandler([guard] {
+        if (guard)
+            guard->deleteLater();
+    });
+    if (anchor.barButton) {
+        popover->presentFromBarButtonItem(anchor.barButton, PopoverArrow::Any, true);
+    } else if (anchor.view && !anchor.rect.isEmpty()) {
+        popover->presentFromRect(anchor.rect, anchor.view, PopoverArrow::Any, true);
+    } else {
+        QWidget *view = anchor.view ? anchor.view.data() : from;
+        popover->presentFromRect(QRect(0, 84, view->width(), 40), view, PopoverArrow::Any, true);
+    }
 }
 
 } // namespace
@@ -292,7 +356,7 @@ void ShellRouter::showSideBar(ViewController *from, const PopoverAnchor &anchor)
         popover->presentFromRect(anchor.rect, anchor.view ? anchor.view.data() : from, anchor.arrows, true);
 }
 
-void ShellRouter::showSideBarRoute(ViewController *from, SideBarRoute route, const PopoverAnchor &)
+void ShellRouter::showSideBarRoute(ViewController *from, SideBarRoute route, const PopoverAnchor &anchor)
 {
     switch (route) {
     case SideBarRoute::Settings:
@@ -311,7 +375,7 @@ void ShellRouter::showSideBarRoute(ViewController *from, SideBarRoute route, con
             navigation->pushViewController(new MusicVC, true);
         return;
     case SideBarRoute::ImportPhotos:
-        notAvailable(localized("Copy from Photos"));
+        showPhotoPicker(from, anchor);
         return;
     }
 }
@@ -392,6 +456,25 @@ void ShellRouter::showDestinationChooser(
     root->setTitle(title);
     root->setPrompt(prompt);
     m_chooser = presentInBlueBar(presenter, root, QSize(540, 620));
+}
+
+void ShellRouter::showPhotoImportChooser(
+    ViewController *from, ImagePickerDelegate *delegate, const QVariant &imageUrls)
+{
+    NavigationController *navigation = from ? from->navigationController() : nullptr;
+    if (!navigation)
+        return;
+    auto *root = new FileSelectHomeVC;
+    root->setType(SelectionTypeImportPhotos);
+    root->setImagePickerDelegate(delegate);
+    root->setImageUrls(imageUrls);
+    QString title;
+    if (const ServerItemPtr server = Setting::sharedInstance()->serverItem())
+        title = server->title;
+    root->setTitle(title.isEmpty() ? localized("Zembrik Wireless") : title);
+    root->setPrompt(localized("Choose a Destination"));
+    root->setPreferredContentSize(from->preferredContentSize());
+    navigation->pushViewController(root, true);
 }
 
 void ShellRouter::dismissDestinationChooser(ViewController *)

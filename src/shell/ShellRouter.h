@@ -47,6 +47,8 @@ public:
     void showDestinationChooser(ViewController *from, const FileTaskPtr &task, bool localOnly,
         const QString &title, const QString &prompt) override;
     void dismissDestinationChooser(ViewController *from) override;
+    void showPhotoImportChooser(
+        ViewController *from, ImagePickerDelegate *delegate, const QVariant &imageUrls) override;
     void showLoginPrompt(
         ViewController *from, const LoginPrompt::Request &request, LoginPrompt::Answer answer) override;
 

@@ -10,6 +10,7 @@
 #include "media/ui/musicplayer/Phone_AudioPlayerVC.h"
 #include "media/ui/photoviewer/Phone_PhotoVC.h"
 #include "media/ui/photoviewer/Phone_PhotoView.h"
+#include "media/ui/picker/ImagePickerVC.h"
 #include "media/ui/videoplayer/VideoPreviewVC.h"
 #include "media/ui/videoplayer/VideoPreviewView.h"
 #include "media/ui/videos/VideoVC.h"
@@ -64,7 +65,6 @@ TEST_F(ShellRouterTest, EveryScreenNotBuiltYetSaysSo)
     const QUrl url(QStringLiteral("webdav://198.18.0.1/a.jpg"));
     const std::function<void()> handOvers[] = {
         [&] { router->showDocument(from, url, QStringLiteral("a")); },
-        [&] { router->showSideBarRoute(from, SideBarRoute::ImportPhotos, {}); },
     };
     int shown = 0;
     for (const auto &handOver : handOvers) {
@@ -198,6 +198,30 @@ TEST_F(ShellRouterTest, TheTransferEnginesChooserIsPresentedAndCancelled)
     ASSERT_TRUE(waitUntil([&] { return cancels == 1 && !m_root->presentedViewController(); }));
     EXPECT_FALSE(FileHandle::instance()->currentTask());
     NotificationCenter::defaultCenter()->removeObserver(&observer);
+}
+
+TEST_F(ShellRouterTest, CopyFromPhotosPresentsThePickerWhoseCopyPushesTheImportChooser)
+{
+    Setting::setTabletIdiom(false);
+    m_router->showSideBarRoute(m_root, SideBarRoute::ImportPhotos, {});
+    auto *navigation = qobject_cast<NavigationController *>(m_root->presentedViewController());
+    ASSERT_NE(navigation, nullptr);
+    auto *picker = qobject_cast<ImagePickerVC *>(navigation->rootViewController());
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(picker->delegate(), nullptr);
+
+    const QVariantList picked {
+        QVariantMap {{QStringLiteral("image/jpeg"), QUrl(QStringLiteral("file:///p/a.jpg"))}}};
+    m_router->showPhotoImportChooser(picker, picker->delegate(), picked);
+    auto *home = qobject_cast<FileSelectHomeVC *>(navigation->topViewController());
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->type(), int(SelectionTypeImportPhotos));
+    EXPECT_EQ(home->imageUrls(), QVariant(picked));
+    EXPECT_EQ(home->imagePickerDelegate(), picker->delegate());
+
+    // The picker's Close ends it.
+    picker->onClose();
+    EXPECT_TRUE(waitUntil([&] { return !m_root->presentedViewController(); }));
 }
 
 TEST_F(ShellRouterTest, TheLoginPopUpIsItsOwnDialogAnsweredOnce)

@@ -151,3 +151,11 @@ void RecordingRouter::showLoginPrompt(
     record(Screen::LoginPrompt, from).title = request.title;
     answer(m_loginConnect, m_loginPassword);
 }
+
+void RecordingRouter::showPhotoImportChooser(
+    ViewController *from, ImagePickerDelegate *delegate, const QVariant &imageUrls)
+{
+    Call &call = record(Screen::PhotoImportChooser, from);
+    call.pickerDelegate = delegate;
+    call.imageUrls = imageUrls;
+}

@@ -28,6 +28,7 @@ public:
         SecuredUSBUnlock,
         DestinationChooser,
         LoginPrompt,
+        PhotoImportChooser,
     };
 
     struct Call
@@ -45,6 +46,8 @@ public:
         SideBarRoute route = SideBarRoute::Settings;
         FileTaskPtr task;
         bool localOnly = false;
+        ImagePickerDelegate *pickerDelegate = nullptr;
+        QVariant imageUrls;
     };
 
     RecordingRouter();
@@ -86,6 +89,8 @@ public:
     void showDestinationChooser(ViewController *from, const FileTaskPtr &task, bool localOnly,
         const QString &title, const QString &prompt) override;
     void dismissDestinationChooser(ViewController *from) override;
+    void showPhotoImportChooser(
+        ViewController *from, ImagePickerDelegate *delegate, const QVariant &imageUrls) override;
     void showLoginPrompt(
         ViewController *from, const LoginPrompt::Request &request, LoginPrompt::Answer answer) override;
 

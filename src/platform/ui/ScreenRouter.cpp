@@ -50,6 +50,10 @@ public:
         unrouted("destination chooser");
     }
     void dismissDestinationChooser(ViewController *) override { }
+    void showPhotoImportChooser(ViewController *, ImagePickerDelegate *, const QVariant &) override
+    {
+        unrouted("photo import chooser");
+    }
     void showLoginPrompt(ViewController *, const LoginPrompt::Request &, LoginPrompt::Answer answer) override
     {
         unrouted("login prompt");

@@ -17,6 +17,7 @@
 #include <optional>
 
 class BarButtonItem;
+class ImagePickerDelegate;
 class ViewController;
 class QWidget;
 
@@ -93,6 +94,10 @@ public:
     virtual void showDestinationChooser(ViewController *from, const FileTaskPtr &task, bool localOnly,
         const QString &title, const QString &prompt) = 0;
     virtual void dismissDestinationChooser(ViewController *from) = 0;
+    // The destination of a photo import, pushed on `from`'s navigation: its Copy hands `imageUrls`
+    // (the picked assets' URL dictionaries) and the chosen folder to `delegate`.
+    virtual void showPhotoImportChooser(
+        ViewController *from, ImagePickerDelegate *delegate, const QVariant &imageUrls) = 0;
     // The reader's login pop-up; `answer` is called once.
     virtual void showLoginPrompt(
         ViewController *from, const LoginPrompt::Request &request, LoginPrompt::Answer answer) = 0;
