@@ -97,15 +97,9 @@ void PhotoImportJob::run()
                             << (failed ? "unreadable" : "missing");
             continue;
         }
-        const Outcome outcome = importAsset(*asset);
-        if (outcome == Outcome::Done)
-            m_imported << asset->fileName;
-        else if (outcome == Outcome::Failed)
-            ++m_failures;
-        else if (outcome == Outcome::Stop) {
-            ++m_failures;
+        // A failed asset is logged and the others go on; a broken reader ends the import.
+        if (importAsset(*asset) == Outcome::Stop)
             break;
-        }
     }
     if (isReader(m_folder) && m_sync)
         m_sync(m_folder.host());
@@ -118,8 +112,10 @@ void PhotoImportJob::run()
 PhotoImportJob::Outcome PhotoImportJob::importAsset(const PhotoAsset &asset)
 {
     const QString name = asset.fileName.mid(asset.fileName.lastIndexOf(QLatin1Char('/')) + 1);
-    if (!WebDAVClient::isUsableName(name))
+    if (!WebDAVClient::isUsableName(name)) {
+        qCWarning(lcFiles) << "Photo-library asset skipped: its name cannot be used here";
         return Outcome::Failed;
+    }
     const QUrl target = childOf(m_folder, name);
     const bool toReader = isReader(m_folder);
     // A local import is written beside its target, so that putting it in place is one rename.
@@ -157,8 +153,10 @@ bool PhotoImportJob::copyBytes(const PhotoAsset &asset, const QString &path, con
         return false;
     }
     const std::unique_ptr<PhotoAssetReader> reader = PhotoLibrary::current()->open(asset);
-    if (!reader)
+    if (!reader) {
+        qCWarning(lcFiles) << "Photo-library asset cannot be read:" << targetName;
         return false;
+    }
     const qint64 size = asset.size;
     const qint64 step = progressStep(size);
     const auto fraction = [size](qint64 copied) { return size > 0 ? double(copied) / double(size) : 1.0; };

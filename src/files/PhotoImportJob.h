@@ -27,10 +27,6 @@ public:
     PhotoImportJob(const QVariantList &picked, const QUrl &folder, ServerSync sync);
     ~PhotoImportJob() override;
 
-    // After the run: the names written, and the assets that could not be imported.
-    QStringList imported() const { return m_imported; }
-    int failures() const { return m_failures; }
-
 protected:
     void run() override;
 
@@ -52,6 +48,4 @@ private:
     std::atomic<int> m_overwrite {0}; // this job's remembered answer
     std::atomic<int> m_answer {-1}; // the answer to the open question, -1 while none came
     std::unique_ptr<ReaderLink> m_link; // the job's thread only
-    QStringList m_imported;
-    int m_failures = 0;
 };
