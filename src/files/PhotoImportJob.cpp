@@ -77,6 +77,14 @@ PhotoImportJob::~PhotoImportJob()
     join();
 }
 
+void PhotoImportJob::cancelled()
+{
+    // The upload stops at once, not at its next progress report.
+    std::lock_guard lock(m_putLock);
+    if (m_runningPut)
+        m_runningPut->stop();
+}
+
 void PhotoImportJob::run()
 {
     std::unique_ptr<QNetworkAccessManager> manager;
@@ -248,6 +256,10 @@ bool PhotoImportJob::upload(const QString &path, const QUrl &target, bool replac
     if (!put)
         return false;
     const quint64 size = put->fileSize();
+    {
+        std::lock_guard lock(m_putLock);
+        m_runningPut = put.get();
+    }
     QPointer<QObject> context(this->context());
     auto last = std::make_shared<double>(0.0);
     bool ok = !m_cancelled &&
@@ -264,6 +276,10 @@ bool PhotoImportJob::upload(const QString &path, const QUrl &target, bool replac
                 }
             },
             [](bool) {});
+    {
+        std::lock_guard lock(m_putLock);
+        m_runningPut = nullptr;
+    }
     ok = ok && !m_cancelled;
     if (ok && replace && !m_link->copyMove("MOVE", written, target, true)) {
         qCWarning(lcFiles) << "Imported photo not moved over its target:" << m_link->lastError();

@@ -6,7 +6,9 @@
 #include <QUrl>
 #include <QVariant>
 #include <functional>
+#include <mutex>
 
+class HTTPPut;
 class ReaderLink;
 struct PhotoAsset;
 
@@ -29,6 +31,7 @@ public:
 
 protected:
     void run() override;
+    void cancelled() override;
 
 private:
     enum class Outcome { Done, Skipped, Failed, Stop };
@@ -48,4 +51,6 @@ private:
     std::atomic<int> m_overwrite {0}; // this job's remembered answer
     std::atomic<int> m_answer {-1}; // the answer to the open question, -1 while none came
     std::unique_ptr<ReaderLink> m_link; // the job's thread only
+    std::mutex m_putLock;
+    HTTPPut *m_runningPut = nullptr; // under m_putLock
 };

@@ -23,7 +23,11 @@ public:
     // returned, and may destroy the job.
     void start(std::function<void()> finished);
     // Any thread: the alert's Cancel. Stops the running request too.
-    void cancel() { m_cancelled = true; }
+    void cancel()
+    {
+        m_cancelled = true;
+        cancelled();
+    }
     bool isCancelled() const { return m_cancelled; }
     bool isRunning() const { return m_running; }
     // Main thread: joins the job's thread once it has returned.
@@ -32,6 +36,8 @@ public:
 protected:
     PhotoLibraryJob();
     virtual void run() = 0;
+    // After a cancel, on the cancelling thread: stops what the flag alone would not reach soon.
+    virtual void cancelled() { }
 
     // From the job's thread, in order, without waiting for the main thread.
     void showProgress(const QString &title);
