@@ -13,7 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 using HttpTestSupport::patternData;
 using TestSupport::readFile;
@@ -61,20 +64,25 @@ private:
     QList<std::shared_ptr<Record>> m_records;
 };
 
-// The folder library with two faults a test can ask for: a read that stops short from the second
-// piece on, and an album that refuses writes.
+// The folder library with faults a test can ask for: a read that stops short from the second piece
+// on, a read that waits before the second piece until the test resumes it, and an album that
+// refuses writes.
 class FaultyLibrary : public PhotoLibrary
 {
 public:
     QString shortName;
+    QString pauseName;
+    std::atomic<bool> paused {false};
+    std::atomic<bool> resume {false};
     int saveError = PhotoLibraryNoError;
 
     std::unique_ptr<PhotoAssetReader> open(const PhotoAsset &asset) const override
     {
         auto inner = PhotoLibrary::open(asset);
-        if (!inner || asset.fileName != shortName)
+        if (!inner || (asset.fileName != shortName && asset.fileName != pauseName))
             return inner;
-        return std::make_unique<ShortReader>(std::move(inner));
+        return std::make_unique<FaultReader>(
+            std::move(inner), const_cast<FaultyLibrary *>(this), asset.fileName == shortName);
     }
     int saveToSavedPhotos(const QString &path, bool isVideo) override
     {
@@ -82,17 +90,28 @@ public:
     }
 
 private:
-    class ShortReader : public PhotoAssetReader
+    class FaultReader : public PhotoAssetReader
     {
     public:
-        explicit ShortReader(std::unique_ptr<PhotoAssetReader> inner) : m_inner(std::move(inner)) { }
+        FaultReader(std::unique_ptr<PhotoAssetReader> inner, FaultyLibrary *library, bool readsShort)
+            : m_inner(std::move(inner)), m_library(library), m_short(readsShort)
+        { }
         qint64 read(qint64 offset, char *buffer, qint64 length) override
         {
-            return m_inner->read(offset, buffer, offset > 0 ? length / 2 : length);
+            if (offset > 0 && m_short)
+                length /= 2;
+            if (offset > 0 && !m_short) {
+                m_library->paused = true;
+                while (!m_library->resume)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return m_inner->read(offset, buffer, length);
         }
 
     private:
         std::unique_ptr<PhotoAssetReader> m_inner;
+        FaultyLibrary *m_library;
+        bool m_short;
     };
 };
 
@@ -304,6 +323,37 @@ TEST_F(PhotoTransfersTest, AShortReadStoresNothingAndTheOthersGoOn)
     EXPECT_EQ(tree(docPath(QStringLiteral("In"))),
         (QList<QPair<QString, QByteArray>> {{QStringLiteral("fine.jpg"), patternData(90000, 2)}}));
     EXPECT_EQ(refreshes(), QList<QUrl> {folder});
+}
+
+TEST_F(PhotoTransfersTest, CancelEndsTheImportWithoutThePartialAssetOrTheRest)
+{
+    m_library.pauseName = QStringLiteral("big.jpg");
+    const QVariantList picked = pick({{QStringLiteral("big.jpg"), patternData(300000, 1)},
+        {QStringLiteral("next.jpg"), patternData(10, 2)}});
+    const QUrl folder = localUrl(QStringLiteral("In/"));
+    ASSERT_TRUE(QDir().mkpath(docPath(QStringLiteral("In"))));
+
+    // The alert's Cancel while the first asset is half copied.
+    transfers()->imagePickerDidSelectPhotos(nullptr, picked, folder);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return m_library.paused && !m_progress.records().isEmpty() && m_progress.records()[0]->cancel;
+        },
+        10000));
+    m_progress.records()[0]->cancel();
+    m_library.resume = true;
+    ASSERT_TRUE(waitJobs());
+    EXPECT_TRUE(tree(docPath(QStringLiteral("In"))).isEmpty());
+    EXPECT_TRUE(m_progress.records()[0]->dismissed);
+    EXPECT_EQ(refreshes(), QList<QUrl> {folder});
+
+    // Cancel in the overwrite question: that asset and the ones after it stay out.
+    ASSERT_TRUE(writeFile(docPath(QStringLiteral("In/big.jpg")), "old"));
+    m_answers = {0};
+    transfers()->imagePickerDidSelectPhotos(nullptr, picked, folder);
+    ASSERT_TRUE(waitJobs());
+    EXPECT_EQ(tree(docPath(QStringLiteral("In"))),
+        (QList<QPair<QString, QByteArray>> {{QStringLiteral("big.jpg"), "old"}}));
 }
 
 TEST_F(PhotoTransfersTest, AJobsAlertAndTipsStayItsOwn)
