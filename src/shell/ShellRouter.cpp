@@ -8,6 +8,7 @@
 #include "admin/ui/upgrade/UpgradeVC.h"
 #include "files/PhotoLibraryTransfers.h"
 #include "files/ui/chooser/FileSelectHomeVC.h"
+#include "files/ui/document/Phone_RichTextVC.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
 #include "files/ui/info/FileInfoVC.h"
 #include "files/ui/search/FileSearchVC.h"
@@ -247,9 +248,16 @@ void ShellRouter::showMusicPlayer(ViewController *from)
         navigation->pushViewController(new Phone_AudioPlayerVC, true);
 }
 
-void ShellRouter::showDocument(ViewController *, const QUrl &, const QString &title)
+void ShellRouter::showDocument(ViewController *from, const QUrl &url, const QString &title)
 {
-    notAvailable(title);
+    NavigationController *navigation = from ? from->navigationController() : nullptr;
+    if (!navigation)
+        return;
+    auto *viewer = new Phone_RichTextVC;
+    viewer->setTitle(title);
+    viewer->setUrl(url);
+    navigation->pushViewController(viewer, true);
+    viewer->load();
 }
 
 void ShellRouter::showFileInfo(

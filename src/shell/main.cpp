@@ -34,6 +34,8 @@ int main(int argc, char **argv)
     // Set before the application object so that the standard folders carry the name.
     QCoreApplication::setApplicationName(QStringLiteral("zembrik-wireless"));
     QCoreApplication::setApplicationVersion(QString::fromUtf8(AppInfo::bundleVersion));
+    // The document viewer's web view shares the window's graphics context.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8(AppInfo::bundleName));
     QGuiApplication::setDesktopFileName(QStringLiteral("zembrik-wireless"));

@@ -3,6 +3,8 @@
 #include "files/FileHandle.h"
 #include "files/FileOpener.h"
 #include "files/ui/chooser/FileSelectHomeVC.h"
+#include "files/ui/document/Phone_RichTextVC.h"
+#include "files/ui/document/RichTextView.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
 #include "files/ui/info/FileInfoVC.h"
 #include "media/ui/gallery/PhotoGalleryVC.h"
@@ -24,6 +26,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -57,26 +60,6 @@ protected:
     std::unique_ptr<ShellRouter> m_router;
 };
 
-TEST_F(ShellRouterTest, EveryScreenNotBuiltYetSaysSo)
-{
-    ScreenRouter *router = ScreenRouter::current();
-    ASSERT_EQ(router, m_router.get());
-    ViewController *from = m_root;
-    const QUrl url(QStringLiteral("webdav://198.18.0.1/a.jpg"));
-    const std::function<void()> handOvers[] = {
-        [&] { router->showDocument(from, url, QStringLiteral("a")); },
-    };
-    int shown = 0;
-    for (const auto &handOver : handOvers) {
-        handOver();
-        ++shown;
-        ASSERT_EQ(m_alerts.count(), shown);
-        EXPECT_EQ(m_alerts.last().message, QStringLiteral("Not available yet."));
-        EXPECT_FALSE(m_alerts.last().title.isEmpty());
-    }
-    EXPECT_EQ(m_navigation->viewControllers().size(), 1) << "nothing was pushed";
-}
-
 TEST_F(ShellRouterTest, FileInformationIsPushedWithoutAnAnchor)
 {
     const QUrl url(QStringLiteral("file:///p/a.jpg"));
@@ -84,6 +67,20 @@ TEST_F(ShellRouterTest, FileInformationIsPushedWithoutAnAnchor)
     auto *info = qobject_cast<FileInfoVC *>(m_navigation->topViewController());
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->url(), url);
+    EXPECT_EQ(m_alerts.count(), 0);
+}
+
+TEST_F(ShellRouterTest, TheDocumentViewerIsPushedWithItsTitleAndShowsTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(TestSupport::writeFile(path, "first line"));
+    m_router->showDocument(m_root, QUrl::fromLocalFile(path), QStringLiteral("notes"));
+    auto *viewer = qobject_cast<Phone_RichTextVC *>(m_navigation->topViewController());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->title(), QStringLiteral("notes"));
+    EXPECT_EQ(viewer->url(), QUrl::fromLocalFile(path));
+    EXPECT_EQ(viewer->richTextView()->shownRenderer(), DocumentRenderer::Text);
     EXPECT_EQ(m_alerts.count(), 0);
 }
 

@@ -1,0 +1,396 @@
+#include "files/ui/document/RichTextView.h"
+
+#include "Shared/HTTP/WebDAVClient.h"
+#include "Shared/MediaPlayer/MediaCenter.h"
+#include "Shared/Setting/ActionItem.h"
+#include "Shared/Setting/ActionSheetBuilder.h"
+#include "Shared/Setting/Setting.h"
+#include "files/CacheDownload.h"
+#include "files/FileHandle.h"
+#include "files/FileTask.h"
+#include "files/ui/cells/InfoBarView.h"
+#include "platform/Alerts.h"
+#include "platform/AppPaths.h"
+#include "platform/Background.h"
+#include "platform/Localization.h"
+#include "platform/NotificationNames.h"
+#include "platform/services/ShareTargets.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/ImageNamed.h"
+#include "platform/ui/ScreenLogging.h"
+#include "platform/ui/ScreenRouter.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/ViewController.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+#include <atomic>
+
+// Lets a web page load itself and nothing else: no script, image, style sheet, frame, form or link
+// reaches a server or another file.
+class DocumentRequestGuard : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void allow(const QUrl &url) { m_allowed = url; }
+    int blocked() const { return m_blocked; }
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (info.requestUrl().adjusted(QUrl::RemoveFragment) == m_allowed &&
+            info.navigationType() != QWebEngineUrlRequestInfo::NavigationTypeLink &&
+            info.requestMethod() == "GET")
+            return;
+        ++m_blocked;
+        qCInfo(lcFilesScreens) << "Document request refused:" << info.requestMethod()
+                               << info.requestUrl().toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+        info.block(true);
+    }
+
+    void refuse() { ++m_blocked; }
+
+private:
+    QUrl m_allowed;
+    std::atomic<int> m_blocked {0};
+};
+
+namespace {
+
+// A page that never leaves its document: links, refreshes and frames lead nowhere.
+class DocumentPage : public QWebEnginePage
+{
+public:
+    DocumentPage(QWebEngineProfile *profile, DocumentRequestGuard *guard, QObject *parent)
+        : QWebEnginePage(profile, parent), m_guard(guard)
+    { }
+
+    void allow(const QUrl &url) { m_allowed = url; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        if (isMainFrame && type != NavigationTypeLinkClicked &&
+            url.adjusted(QUrl::RemoveFragment) == m_allowed)
+            return true;
+        m_guard->refuse();
+        qCInfo(lcFilesScreens) << "Document navigation refused:"
+                               << url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+        return false;
+    }
+
+private:
+    DocumentRequestGuard *m_guard;
+    QUrl m_allowed;
+};
+
+} // namespace
+
+RichTextView::RichTextView(QWidget *parent)
+    : QWidget(parent),
+      m_stack(new QStackedWidget(this)),
+      m_message(new QLabel(m_stack)),
+      m_footer(new Toolbar(this))
+{
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_message->setMargin(20);
+    m_stack->addWidget(m_message);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_stack, 1);
+    m_footer->setFixedHeight(Toolbar::Height);
+    layout->addWidget(m_footer);
+    buildToolbar();
+}
+
+RichTextView::~RichTextView()
+{
+    // A page must go before the profile it was made with.
+    delete m_webView;
+    m_webView = nullptr;
+}
+
+void RichTextView::buildToolbar()
+{
+    m_shareButton = new BarButtonItem(
+        iconNamed(QStringLiteral("tool_share")), [this] { share(); }, this);
+    m_footer->setItems({m_shareButton, BarButtonItem::flexibleSpace(this),
+        new BarButtonItem(
+            iconNamed(QStringLiteral("tool_copy")), [this] { copy(); }, this),
+        BarButtonItem::flexibleSpace(this),
+        new BarButtonItem(
+            iconNamed(QStringLiteral("tool_trash")), [this] { trash(); }, this)});
+}
+
+QString RichTextView::message() const
+{
+    return m_stack->currentWidget() == m_message ? m_message->text() : QString();
+}
+
+int RichTextView::blockedRequests() const
+{
+    return m_guard ? m_guard->blocked() : 0;
+}
+
+void RichTextView::loadURL(const QUrl &url)
+{
+    m_url = url;
+    m_fileType = Setting::detectFileType(url.path());
+    m_shown = DocumentRenderer::None;
+    if (m_viewController) {
+        auto *title = new InfoBarView;
+        title->setTitle(url.fileName(QUrl::FullyDecoded));
+        title->addTarget(this, [this](InfoBarView *) { showFileInfo(); });
+        m_viewController->setTitleView(title);
+    }
+    if (CacheDownload::isLocal(url)) {
+        show(url.toLocalFile());
+        return;
+    }
+    m_message->setText(localized("Loading..."));
+    m_stack->setCurrentWidget(m_message);
+    // The cache download sends the reader's credentials, accepts only a complete 2xx body and leaves
+    // no partial copy behind.
+    Background::run(
+        this,
+        [url] {
+            std::atomic<bool> canceled {false};
+            CacheDownload download(DownloadActionOpenIn, &canceled, [](const ProgressUpdate &) {});
+            return download.run({url}) ? CacheDownload::localCopy(url) : QString();
+        },
+        [this, url](std::optional<QString> path) {
+            if (url != m_url)
+                return;
+            if (path.value_or(QString()).isEmpty()) {
+                showMessage(localized("The document could not be downloaded."));
+                return;
+            }
+            show(*path);
+        });
+}
+
+void RichTextView::show(const QString &localPath)
+{
+    switch (DocumentSource::rendererFor(m_fileType)) {
+    case DocumentRenderer::Pdf:
+        showPdf(localPath);
+        break;
+    case DocumentRenderer::Text:
+        showText(localPath);
+        break;
+    case DocumentRenderer::WebPage:
+        showWebPage(localPath);
+        break;
+    case DocumentRenderer::ConvertedPdf:
+        convert(localPath);
+        break;
+    case DocumentRenderer::None:
+        showMessage(localized("This document cannot be shown."));
+        break;
+    }
+}
+
+void RichTextView::showMessage(const QString &text)
+{
+    m_shown = DocumentRenderer::None;
+    m_message->setText(text);
+    m_stack->setCurrentWidget(m_message);
+    emit loaded();
+}
+
+void RichTextView::showPdf(const QString &path)
+{
+    if (!m_pdf) {
+        m_pdf = new QPdfDocument(this);
+        m_pdfView = new QPdfView(m_stack);
+        m_pdfView->setDocument(m_pdf);
+        m_pdfView->setPageMode(QPdfView::PageMode::MultiPage);
+        m_pdfView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+        m_stack->addWidget(m_pdfView);
+    }
+    if (m_pdf->load(path) != QPdfDocument::Error::None) {
+        showMessage(localized("This document cannot be shown."));
+        return;
+    }
+    m_stack->setCurrentWidget(m_pdfView);
+    m_shown = m_fileType == FileTypePDF ? DocumentRenderer::Pdf : DocumentRenderer::ConvertedPdf;
+    emit loaded();
+}
+
+void RichTextView::showText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showMessage(localized("This document cannot be shown."));
+        return;
+    }
+    if (!m_textView) {
+        m_textView = new QPlainTextEdit(m_stack);
+        m_textView->setReadOnly(true);
+        m_textView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m_stack->addWidget(m_textView);
+    }
+    m_textView->setPlainText(DocumentSource::decodeText(file.readAll()));
+    m_stack->setCurrentWidget(m_textView);
+    m_shown = DocumentRenderer::Text;
+    emit loaded();
+}
+
+QWebEngineView *RichTextView::makeWebView()
+{
+    // A profile of its own, kept in memory only, so that a page shares no storage with anything.
+    auto *profile = new QWebEngineProfile(this);
+    m_guard = new DocumentRequestGuard(profile);
+    profile->setUrlRequestInterceptor(m_guard);
+    auto *view = new QWebEngineView(m_stack);
+    view->setPage(new DocumentPage(profile, m_guard, view));
+    QWebEngineSettings *settings = view->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    connect(view, &QWebEngineView::loadFinished, this, [this](bool) {
+        if (m_stack->currentWidget() == m_webView)
+            emit loaded();
+    });
+    m_stack->addWidget(view);
+    return view;
+}
+
+void RichTextView::showWebPage(const QString &path)
+{
+    if (!m_webView)
+        m_webView = makeWebView();
+    const QUrl page = QUrl::fromLocalFile(path);
+    m_guard->allow(page);
+    static_cast<DocumentPage *>(m_webView->page())->allow(page);
+    m_stack->setCurrentWidget(m_webView);
+    m_shown = DocumentRenderer::WebPage;
+    m_webView->load(page);
+}
+
+void RichTextView::convert(const QString &path)
+{
+    if (DocumentConverter::program().isEmpty()) {
+        showMessage(DocumentConverter::missingMessage(m_fileType));
+        return;
+    }
+    m_message->setText(localized("Converting..."));
+    m_stack->setCurrentWidget(m_message);
+    auto folder =
+        std::make_shared<QTemporaryDir>(AppPaths::temporaryPath() + QStringLiteral("/document-XXXXXX"));
+    if (!folder->isValid()) {
+        showMessage(localized("The document could not be converted."));
+        return;
+    }
+    const QUrl url = m_url;
+    const int fileType = m_fileType;
+    const QString out = folder->path();
+    Background::run(
+        this,
+        [path, fileType, out] {
+            return DocumentConverter::convertToPdf(
+                path, fileType, out + QStringLiteral("/pdf"), out + QStringLiteral("/profile"));
+        },
+        [this, url, folder](std::optional<DocumentConverter::Result> result) {
+            if (url != m_url)
+                return;
+            if (!result || result->pdfPath.isEmpty()) {
+                showMessage(result ? result->error : localized("The document could not be converted."));
+                return;
+            }
+            m_converted = std::make_unique<QTemporaryDir>(std::move(*folder));
+            showPdf(result->pdfPath);
+        });
+}
+
+void RichTextView::showFileInfo()
+{
+    ViewController *from = m_viewController;
+    if (!from)
+        return;
+    const PopoverAnchor anchor = Setting::sharedInstance()->deviceIsiPad
+        ? PopoverAnchor::atTitle(from, QSize(320, 420))
+        : PopoverAnchor();
+    ScreenRouter::current()->showFileInfo(from, {}, m_url, anchor);
+}
+
+void RichTextView::share()
+{
+    const QUrl item = m_url;
+    ActionSheetBuilder *builder = ActionSheetBuilder::builder();
+    builder->setActionSheetBuilderDelegate(nullptr);
+    builder->presentActionSheetFromAnchor(m_footer, {},
+        {ActionItem::actionItem(localized("Open in"), this,
+             [this, item](QObject *) { OpenInService::current()->openIn(item, m_shareButton, {}); }),
+            ActionItem::actionItem(
+                localized("Email"), this, [item](QObject *) { MailService::current()->mailFiles({item}); })},
+        localized("Share to"));
+}
+
+void RichTextView::copy()
+{
+    auto task = std::make_shared<FileTask>();
+    task->action = FileTaskActionCopy;
+    task->copyToLocal = true;
+    task->items = {m_url};
+    FileHandle::instance()->addFileTask(task);
+}
+
+void RichTextView::trash()
+{
+    ActionSheetBuilder *builder = ActionSheetBuilder::builder();
+    builder->setActionSheetBuilderDelegate(nullptr);
+    builder->presentActionSheetFromAnchor(m_footer, {},
+        {ActionItem::actionItem(
+            localized("Delete"), this, [this](QObject *) { confirmDelete(); }, true)},
+        localized("Are you sure?"));
+}
+
+void RichTextView::confirmDelete()
+{
+    const QUrl item = m_url;
+    Background::run(
+        this,
+        [item] {
+            WebDAVClient client;
+            const bool done = client.deleteItem(item);
+            if (!done)
+                qCWarning(lcFilesScreens) << "Delete failed:" << item.toDisplayString() << client.lastError();
+            else
+                MediaCenter::defaultCenter()->removeMetadataAtPath({item});
+            return done;
+        },
+        [this, item](std::optional<bool> done) {
+            // A document that is still there stays on screen, and the user hears why.
+            if (!done.value_or(false)) {
+                AlertPresenter::current()->showMessage(
+                    localized("The file could not be deleted."), item.fileName(QUrl::FullyDecoded));
+                return;
+            }
+            Setting::postNotificationOnMainThread(Notifications::RefreshContentOfDirectory, item);
+            emit deleted();
+        });
+}
