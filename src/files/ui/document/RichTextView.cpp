@@ -139,6 +139,11 @@ void RichTextView::buildToolbar()
             iconNamed(QStringLiteral("tool_trash")), [this] { trash(); }, this)});
 }
 
+void RichTextView::setViewController(ViewController *controller)
+{
+    m_viewController = controller;
+}
+
 QString RichTextView::message() const
 {
     return m_stack->currentWidget() == m_message ? m_message->text() : QString();
@@ -161,7 +166,7 @@ void RichTextView::loadURL(const QUrl &url)
         m_viewController->setTitleView(title);
     }
     if (CacheDownload::isLocal(url)) {
-        show(url.toLocalFile());
+        showFile(url.toLocalFile());
         return;
     }
     m_message->setText(localized("Loading..."));
@@ -182,11 +187,11 @@ void RichTextView::loadURL(const QUrl &url)
                 showMessage(localized("The document could not be downloaded."));
                 return;
             }
-            show(*path);
+            showFile(*path);
         });
 }
 
-void RichTextView::show(const QString &localPath)
+void RichTextView::showFile(const QString &localPath)
 {
     switch (DocumentSource::rendererFor(m_fileType)) {
     case DocumentRenderer::Pdf:

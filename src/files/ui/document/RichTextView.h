@@ -28,7 +28,7 @@ public:
     explicit RichTextView(QWidget *parent = nullptr);
     ~RichTextView() override;
 
-    void setViewController(ViewController *controller) { m_viewController = controller; }
+    void setViewController(ViewController *controller);
 
     void loadURL(const QUrl &url);
     void showFileInfo();
@@ -58,7 +58,7 @@ signals:
 
 private:
     void buildToolbar();
-    void show(const QString &localPath);
+    void showFile(const QString &localPath);
     void showPdf(const QString &path);
     void showText(const QString &path);
     void showWebPage(const QString &path);
