@@ -32,10 +32,12 @@ TEST_P(HomeWindowTest, AHandedInFileOpensOneOfflineFilesScreenWithoutTheSettings
     };
     EXPECT_FALSE(waitForScreen(settingsShown, 3000, &seen)) << seen.text().toStdString();
     ScreenText top = readScreen(QStringLiteral("handed-in"), bar);
-    // One explorer over the home screen: its back button leads home.
+    // The file opens over one explorer of Offline Files, whose back button leads home.
     EXPECT_TRUE(top.contains(QStringLiteral("Offline"))) << top.text().toStdString();
-    EXPECT_TRUE(top.contains(QStringLiteral("Zembrik Wireless"))) << top.text().toStdString();
     EXPECT_FALSE(top.contains(QStringLiteral("Offline Files"))) << top.text().toStdString();
+    pressKeys(QStringLiteral("alt+Left"));
+    EXPECT_TRUE(waitForText(QStringLiteral("Zembrik Wireless"), Bound, &top, bar))
+        << top.text().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, HomeWindowTest, ::testing::Values(Idiom::Phone, Idiom::Tablet), idiomName);

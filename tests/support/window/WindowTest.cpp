@@ -342,6 +342,9 @@ bool WindowTest::clickTextUntil(const QString &phrase, const QString &expected, 
             return false;
         if (waitForText(expected, 8000, seen))
             return true;
+        // A screen that reloaded under the click may have opened its neighbour: back, and again.
+        if (!waitForText(phrase, 2000))
+            pressKeys(QStringLiteral("alt+Left"));
     }
     return false;
 }

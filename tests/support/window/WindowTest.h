@@ -87,7 +87,8 @@ protected:
     // Waits for `phrase` and clicks the middle of it; false when it never shows.
     bool clickText(const QString &phrase, int timeoutMs = Bound, const QRect &region = QRect());
     // Clicks `phrase` until `expected` is read (a tile may take taps only once the reader has said
-    // it is there); false when it never is.
+    // it is there, and a home screen reloading under the click may open the tile's neighbour, which
+    // is left again); false when it never is.
     bool clickTextUntil(const QString &phrase, const QString &expected, ScreenText *seen = nullptr);
     void typeText(const QString &text);
     // xdotool key names: "Return", "BackSpace", "ctrl+a".
