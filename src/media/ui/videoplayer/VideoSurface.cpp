@@ -34,7 +34,12 @@ VideoSurface::VideoSurface(QWidget *parent) : QWidget(parent), m_sink(new QVideo
     connect(m_sink, &QVideoSink::videoFrameChanged, this, &VideoSurface::frameArrived);
 }
 
-VideoSurface::~VideoSurface() = default;
+VideoSurface::~VideoSurface()
+{
+    // The sink outlives this part of the object (it goes with the widget's children): a frame it
+    // announced from here on must not reach a surface that is half gone.
+    m_sink->disconnect(this);
+}
 
 void VideoSurface::frameArrived(const QVideoFrame &frame)
 {

@@ -32,6 +32,13 @@
 #include <QWebEngineView>
 #include <memory>
 
+// The web engine's own code frees some objects through a base of another size, which the address
+// sanitizer reports when it is linked into this test; the check stays on for every other test.
+extern "C" const char *__asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+
 using TestSupport::waitUntil;
 using TestSupport::writeFile;
 
