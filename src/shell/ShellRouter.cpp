@@ -185,11 +185,6 @@ ShellRouter::ShellRouter(std::function<ViewController *()> topViewController)
 
 ShellRouter::~ShellRouter() = default;
 
-void ShellRouter::notAvailable(const QString &screen)
-{
-    AlertPresenter::current()->showMessage(localized("Not available yet."), screen);
-}
-
 void ShellRouter::showFolder(ViewController *from, const QUrl &folder, const QString &title)
 {
     pushExplorer(from, folder, title);

@@ -55,8 +55,6 @@ public:
     // Closes the login pop-up of `request` unanswered: its request stopped waiting.
     void withdrawLoginPrompt(const LoginPrompt::Request &request);
 
-    // The "not available yet" message for a hand-over whose screen does not exist yet.
-    static void notAvailable(const QString &screen);
     // The device settings: pushed on a phone, a form sheet on a tablet.
     static void showSettings(ViewController *from);
 
