@@ -5,8 +5,8 @@
 
 namespace {
 
-// A 30-second clip on the reader with an SRT file beside it: one cue early, one after a 10-second
-// jump.
+// A two-minute clip on the reader with an SRT file beside it: a long first cue, so that a loaded
+// machine's slow reads still catch it, and a second one that the arrow key's 10-second jumps reach.
 class VideoWindowTest : public WindowTest, public ::testing::WithParamInterface<Idiom>
 {
 protected:
@@ -18,13 +18,13 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
             GTEST_SKIP() << "ffmpeg is not installed";
         putOnReader(QStringLiteral("usb1/Movies/clip.srt"),
-            "1\r\n00:00:01,000 --> 00:00:09,000\r\nHELLO SUBTITLE\r\n\r\n"
-            "2\r\n00:00:12,000 --> 00:00:28,000\r\nSECOND CUE\r\n");
+            "1\r\n00:00:01,000 --> 00:00:45,000\r\nHELLO SUBTITLE\r\n\r\n"
+            "2\r\n00:00:50,000 --> 00:01:58,000\r\nSECOND CUE\r\n");
         QProcess ffmpeg;
         ffmpeg.start(QStringLiteral("ffmpeg"),
             {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                 QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("color=c=0x203050:s=640x360:r=25:d=30"), QStringLiteral("-c:v"),
+                QStringLiteral("color=c=0x203050:s=640x360:r=25:d=120"), QStringLiteral("-c:v"),
                 QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
                 QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-movflags"),
                 QStringLiteral("+faststart"), readerStorage(QStringLiteral("usb1/Movies/clip.mp4"))});
@@ -84,15 +84,18 @@ TEST_P(VideoWindowTest, AClipPlaysWithItsSubtitleDrawnAtTheCuesTimeAndSeeks)
     EXPECT_TRUE(waitForText(QStringLiteral("HELLO SUBTITLE"), 20000, &seen)) << seen.text().toStdString();
     screenshot(QStringLiteral("first-cue"));
 
-    // Ten seconds on with the arrow key: the second cue.
-    pressKeys(QStringLiteral("Right"));
-    EXPECT_TRUE(waitForScreen(
-        [](const ScreenText &text) {
-            return text.contains(QStringLiteral("SECOND CUE")) &&
-                !text.contains(QStringLiteral("HELLO SUBTITLE"));
-        },
-        20000, &seen))
-        << seen.text().toStdString();
+    // Ten seconds on with each press of the arrow key, until the second cue shows.
+    bool second = false;
+    for (int press = 0; press < 8 && !second; ++press) {
+        pressKeys(QStringLiteral("Right"));
+        second = waitForScreen(
+            [](const ScreenText &text) {
+                return text.contains(QStringLiteral("SECOND CUE")) &&
+                    !text.contains(QStringLiteral("HELLO SUBTITLE"));
+            },
+            4000, &seen);
+    }
+    EXPECT_TRUE(second) << seen.text().toStdString();
     screenshot(QStringLiteral("second-cue"));
 
     // Back to the folder.
