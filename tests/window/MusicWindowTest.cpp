@@ -151,14 +151,27 @@ TEST_P(MusicWindowTest, MusicFromTheSideBarSortedPlayedSoughtSkippedShuffledAndP
         Bound, &seen))
         << seen.text().toStdString();
 
-    // Playing, the time labels and the knob move; paused, they stand still.
-    const auto timesImage = [&] { return screenshot().copy(times); };
-    QImage before = timesImage();
-    QTest::qWait(2200);
-    EXPECT_NE(timesImage(), before) << "the time moves while the song plays";
+    // Playing, the time labels and the knob move; paused, they stand still. On a loaded machine the
+    // song may start only once the media worker is done with it: the played time is awaited until it
+    // has changed twice (a reset to 00:00 alone is not playing).
+    const QRect played(windowRect().topLeft() + QPoint(0, panel), QSize(54, 44));
+    QImage shown = screenshot().copy(played);
+    int changes = 0;
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QImage now = screenshot().copy(played);
+            if (now != shown) {
+                shown = now;
+                ++changes;
+            }
+            return changes >= 2;
+        },
+        Bound))
+        << "the time moves while the song plays";
     click(QPoint(playX + 20, panel + 94 + 15));
     QTest::qWait(1200);
-    before = timesImage();
+    const auto timesImage = [&] { return screenshot().copy(times); };
+    const QImage before = timesImage();
     screenshot(QStringLiteral("paused"));
     QTest::qWait(2500);
     EXPECT_EQ(timesImage(), before) << "the time stands still while paused";
