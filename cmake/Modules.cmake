@@ -38,11 +38,14 @@ function(zk_gui_module name)
   zk_module(${name} GUI ${ARGN})
 endfunction()
 
-# zk_test(NAME SOURCES a.cpp ... LIBS zk_x ... [GUI] [NO_NETWORK])
+# zk_test(NAME SOURCES a.cpp ... LIBS zk_x ... [GUI] [NO_NETWORK] [PROCESSORS N])
 # A GUI test gets a QApplication, a core test a QCoreApplication; both run offscreen. A NO_NETWORK test
 # runs in a network namespace of its own with only loopback (for tests that start the whole application).
 function(zk_test name)
-  cmake_parse_arguments(T "GUI;NO_NETWORK" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI;NO_NETWORK" "PROCESSORS" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_PROCESSORS)
+    set(T_PROCESSORS 1)
+  endif()
   if(T_GUI AND ZK_CORE_ONLY)
     return()
   endif()
@@ -58,7 +61,7 @@ function(zk_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}" PROCESSORS ${T_PROCESSORS})
 endfunction()
 
 # zk_window_test(NAME SOURCES...): a test that drives the built application's window from outside
@@ -67,6 +70,8 @@ function(zk_window_test name)
   if(ZK_CORE_ONLY OR ZK_SANITIZE)
     return()
   endif()
-  zk_test(${name} SOURCES ${ARGN} LIBS zk_window_test LABELS window)
+  # The application, its X server and the OCR keep about three cores busy: counted so, fewer of them
+  # share the machine at once and their reads keep up with what the window draws.
+  zk_test(${name} SOURCES ${ARGN} LIBS zk_window_test LABELS window PROCESSORS 3)
   add_dependencies(${name} zembrik-wireless reader-sim)
 endfunction()
