@@ -218,7 +218,8 @@ void MainView::startLoadThread()
     {
         bool listed = false;
         QList<StorageInfoPtr> found;
-        int usbStatus = SecuredUSBStatusNoAnswer;
+        // Not asked (no reader, a failed listing, or a reader without a secured drive): no lock to show.
+        int usbStatus = SecuredUSBStatusNone;
     };
     Background::run(
         this,
@@ -286,7 +287,11 @@ void MainView::applyReaderRoot(bool listed, const QString &readerName, const QLi
 
 void MainView::applyUSBStatus(int status)
 {
-    // A locked drive's row asks for its passcode; any other answer rebuilds the row without it.
+    // A locked drive's row asks for its passcode; any other answer rebuilds the row without it. A
+    // query that went unanswered says nothing of the lock: the row stays as it is, so a passcode
+    // being typed is not lost to a reload whose query failed.
+    if (status == SecuredUSBStatusNoAnswer)
+        return;
     if (status == SecuredUSBStatusLocked) {
         ScreenRouter::current()->showSecuredUSBUnlock(m_viewController);
         return;

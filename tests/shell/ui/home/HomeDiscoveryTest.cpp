@@ -1,6 +1,7 @@
 #include "../../../device/e2e/TestNetwork.h"
 #include "HomeFixture.h"
 #include "device/Configuration.h"
+#include "device/SecuredUSBQuery.h"
 #include "files/ui/DeviceStatusView.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
 #include "files/ui/explorer/NewFileExplorerView.h"
@@ -12,8 +13,12 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <atomic>
 
 using TestSupport::waitUntil;
 
@@ -109,6 +114,16 @@ TEST_F(HomeDiscovery, NoReaderShowsTheNotConnectedBanner)
     runChild("Absent");
 }
 
+TEST_F(HomeDiscovery, AnUnansweredLockQueryLeavesThePasscodeRowAsItIs)
+{
+    if (m_net->usesUserNamespace())
+        GTEST_SKIP() << "Apache serves the reader's storage only when the test runs as the host's root";
+    const QString storage = m_dir.filePath(q("storage"));
+    ASSERT_TRUE(TestSupport::writeFile(storage + q("/usb1/notes.txt"), "notes"));
+    startSimulator({q("--webdav-root"), storage, q("--webdav-state"), m_dir.filePath(q("apache"))});
+    runChild("UnansweredLockQuery");
+}
+
 // The home screen in the phone's namespace, searching for real.
 class HomeDiscoveryChild : public HomeFixture
 {
@@ -199,4 +214,38 @@ TEST_F(HomeDiscoveryChild, Absent)
     icons.sort();
     EXPECT_EQ(icons, (QStringList {q("storage_sd_none"), q("storage_usb_none")}));
     EXPECT_EQ(m_alerts.count(), 0);
+}
+
+TEST_F(HomeDiscoveryChild, UnansweredLockQuery)
+{
+    struct ScriptedQuery : SecuredUSBQuery
+    {
+        int usbStatus() override { return status; }
+        std::atomic<int> status {SecuredUSBStatusNoAnswer};
+    } query;
+    const SecuredUSBQuery::Scoped installed(&query);
+    ASSERT_TRUE(waitUntil([&] { return m_home->title() == q("ZKW-Home") && !view()->loading(); }, 20000));
+
+    // A passcode half typed into the locked drive's row.
+    auto *typed = new QLineEdit;
+    typed->setText(q("24"));
+    StorageCVC *row = view()->row(0);
+    row->setUnlockOverlay(typed);
+    row->setUnlockMode(true);
+    const auto reloadWith = [&](int status) {
+        query.status = status;
+        QSignalSpy reloaded(view(), &MainView::storagesReloaded);
+        view()->usbDriveUnlocked();
+        return waitUntil([&] { return !view()->loading() && reloaded.count() >= 1; }, 20000);
+    };
+
+    // No answer: the row and what was typed stay.
+    ASSERT_TRUE(reloadWith(SecuredUSBStatusNoAnswer));
+    ASSERT_EQ(row->unlockOverlay(), typed);
+    EXPECT_TRUE(typed->isVisibleTo(row));
+    EXPECT_EQ(typed->text(), q("24"));
+
+    // The drive answers that it is open: the row goes back to its volumes.
+    ASSERT_TRUE(reloadWith(SecuredUSBStatusUnlocked));
+    EXPECT_TRUE(waitUntil([&] { return row->unlockOverlay() == nullptr; }, 5000));
 }
