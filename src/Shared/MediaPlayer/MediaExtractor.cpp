@@ -14,6 +14,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -132,6 +134,38 @@ QImage grabFrame(AVFormatContext *format, int streamIndex, qint64 target)
     return haveLast ? toImage(last.get()) : QImage();
 }
 
+// The duration in AV_TIME_BASE units when the container's header settles it for a file of audio
+// tracks only, as avformat_find_stream_info would derive it from the same header; AV_NOPTS_VALUE
+// when only reading packets tells (no duration in the header, streams that appear while reading,
+// a video track) or when the demuxer times the file from its packets anyway.
+qint64 headerDuration(const AVFormatContext *format)
+{
+    if (format->ctx_flags & AVFMTCTX_NOHEADER)
+        return AV_NOPTS_VALUE;
+    const char *name = format->iformat->name;
+    if (std::strcmp(name, "mpeg") == 0 || std::strcmp(name, "mpegts") == 0)
+        return AV_NOPTS_VALUE;
+    qint64 longest = AV_NOPTS_VALUE;
+    bool audio = false;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream *stream = format->streams[i];
+        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            continue;
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+            return AV_NOPTS_VALUE;
+        audio = true;
+        if (format->duration != AV_NOPTS_VALUE)
+            continue;
+        if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0)
+            return AV_NOPTS_VALUE;
+        longest =
+            std::max<qint64>(longest, av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q));
+    }
+    if (!audio)
+        return AV_NOPTS_VALUE;
+    return format->duration != AV_NOPTS_VALUE && format->duration > 0 ? format->duration : longest;
+}
+
 } // namespace
 
 qint64 MediaExtractor::frameTimestamp(qint64 duration)
@@ -197,12 +231,17 @@ MediaExtraction MediaExtractor::extractUnchecked(const QUrl &source, const Optio
     if (opened < 0)
         return out; // avformat_open_input frees the context on failure
     std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0)
-        return out;
+    // Reading packets to learn the streams costs more than the rest of a song's read together.
+    qint64 length = headerDuration(format.get());
+    if (length == AV_NOPTS_VALUE) {
+        if (avformat_find_stream_info(format.get(), nullptr) < 0)
+            return out;
+        length = format->duration;
+    }
     out.opened = true;
 
-    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
-        out.duration = format->duration / static_cast<double>(AV_TIME_BASE);
+    if (length != AV_NOPTS_VALUE && length > 0)
+        out.duration = length / static_cast<double>(AV_TIME_BASE);
 
     int videoIndex = -1;
     for (unsigned i = 0; i < format->nb_streams; ++i) {

@@ -146,6 +146,90 @@ TEST_F(MediaExtractorTest, VideoFrameAtFiftyNineOf139MatchesFfmpeg)
     EXPECT_EQ(MediaExtractor::scaledFrame(QImage(1080, 1920, QImage::Format_RGB32)).size(), QSize(360, 640));
 }
 
+// The duration and tags of each container come out as ffprobe, which reads the streams' packets
+// first, reports them: whether or not the header alone settles them.
+TEST_F(MediaExtractorTest, DurationAndTagsMatchFfprobeAcrossContainers)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList encode;
+        const char *title; // empty where the container keeps no tags
+        bool allTags = true; // artist and album as well
+    };
+    // An ID3v1 tag: fixed fields at the very end of the file.
+    const auto field = [](const char *text, int size) {
+        QByteArray bytes(text);
+        bytes.resize(size, '\0');
+        return bytes;
+    };
+    const QByteArray id3v1 = "TAG" + field("Song", 30) + field("Band", 30) + field("Record", 30) + "2014" +
+        field("", 30) + QByteArray(1, char(255));
+    const QStringList mp3 {"-c:a", "libmp3lame"};
+    const QList<Case> cases {
+        {"vbr-xing.mp3", mp3 + QStringList {"-q:a", "4"}, "Song"},
+        // Without a Xing header the duration is only estimated from the bit rate of the first frames.
+        {"vbr-bare.mp3", mp3 + QStringList {"-q:a", "4", "-write_xing", "0"}, "Song"},
+        {"id3v1.mp3", mp3 + QStringList {"-b:a", "64k", "-id3v2_version", "0", "-map_metadata", "-1"},
+            "Song"},
+        {"moov-last.m4a", {"-c:a", "aac", "-b:a", "32k"}, "Song"},
+        {"alac.m4a", {"-c:a", "alac"}, "Song"},
+        {"vorbis.ogg", {"-c:a", "libvorbis"}, "Song"},
+        {"voice.opus", {"-c:a", "libopus"}, "Song"},
+        {"lossless.flac", {"-c:a", "flac"}, "Song"},
+        {"pcm.wav", {"-c:a", "pcm_s16le"}, "Song"},
+        // Matroska names the other tags in capitals, which are not looked up.
+        {"vorbis.mka", {"-c:a", "libvorbis"}, "Song", false},
+        {"stream.aac", {"-c:a", "aac", "-b:a", "32k", "-f", "adts"}, ""},
+        {"broadcast.ts", {"-c:a", "mp2"}, ""},
+        {"flash.flv", {"-c:a", "libmp3lame", "-ar", "44100"}, "Song"},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        QString log;
+        ASSERT_TRUE(runProgram(QStringLiteral("ffmpeg"),
+            QStringList {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                "sine=frequency=500:duration=7.3"} +
+                c.encode +
+                QStringList {
+                    "-metadata", "title=Song", "-metadata", "artist=Band", "-metadata", "album=Record", path},
+            &log))
+            << log.toStdString();
+        if (QLatin1String(c.name) == QLatin1String("id3v1.mp3")) {
+            QFile song(path);
+            ASSERT_TRUE(song.open(QIODevice::Append));
+            song.write(id3v1);
+        }
+        QString probed;
+        ASSERT_TRUE(runProgram(QStringLiteral("ffprobe"),
+            {"-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", path}, &probed))
+            << probed.toStdString();
+
+        const MediaExtraction song = MediaExtractor::extract(QUrl::fromLocalFile(path));
+        ASSERT_TRUE(song.opened);
+        EXPECT_NEAR(song.duration, probed.trimmed().toDouble(), 1e-6) << probed.toStdString();
+        EXPECT_EQ(song.title, QLatin1String(c.title));
+        if (*c.title && c.allTags) {
+            EXPECT_EQ(song.artist, QStringLiteral("Band"));
+            EXPECT_EQ(song.album, QStringLiteral("Record"));
+        }
+        EXPECT_FALSE(song.hasVideo);
+    }
+
+    // A video track is no song: its size is known without grabbing a frame.
+    const QString both = dir.filePath(QStringLiteral("both.mp4"));
+    ASSERT_TRUE(runProgram(QStringLiteral("ffmpeg"),
+        {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=2", "-f", "lavfi", "-i",
+            "color=c=blue:s=320x240:r=5:d=2", "-c:a", "aac", "-c:v", "libx264", "-preset", "ultrafast",
+            both}));
+    const MediaExtraction clip = MediaExtractor::extract(QUrl::fromLocalFile(both));
+    EXPECT_TRUE(clip.hasVideo);
+    EXPECT_EQ(QSize(clip.width, clip.height), QSize(320, 240));
+    EXPECT_TRUE(clip.frame.isNull());
+}
+
 class MediaReadingTest : public LibraryTest
 {
 protected:
