@@ -90,6 +90,16 @@ private:
 
 } // namespace
 
+TEST(FileSearchRulesTest, SearchScopesNameTheStorage)
+{
+    const QString all = QStringLiteral("All");
+    const QString here = QStringLiteral("This folder");
+    EXPECT_EQ(FileSearchRules::scopeTitles(11), QStringList({here, QStringLiteral("Offline Files"), all}));
+    EXPECT_EQ(FileSearchRules::scopeTitles(10), QStringList({here, QStringLiteral("SD Card"), all}));
+    EXPECT_EQ(FileSearchRules::scopeTitles(0), QStringList({here, QStringLiteral("USB Drive"), all}));
+    EXPECT_EQ(FileSearchRules::scopeTitles(3), QStringList({here, QStringLiteral("USB Drive"), all}));
+}
+
 TEST(FileSearchRulesTest, WordsMatchTheLastComponentIgnoringCase)
 {
     struct Case

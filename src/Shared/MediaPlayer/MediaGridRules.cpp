@@ -240,23 +240,6 @@ QList<ShareEntry> shareEntries(int selectedCount, bool withSocial)
     return entries;
 }
 
-QString shareEntryTitle(ShareEntry entry)
-{
-    switch (entry) {
-    case ShareEntry::Facebook:
-        return localized("Facebook");
-    case ShareEntry::Twitter:
-        return localized("Twitter");
-    case ShareEntry::OpenIn:
-        return localized("Open in");
-    case ShareEntry::Email:
-        return localized("Email");
-    case ShareEntry::CameraRoll:
-        return localized("Camera Roll");
-    }
-    return {};
-}
-
 int photoSortTypeForIndex(int index)
 {
     return index >= 0 && index <= 3 ? 256 + 2 * index : -1;

@@ -2,6 +2,7 @@
 
 #include "Shared/MediaPlayer/MediaMetadata.h"
 #include "Shared/Setting/StorageInfo.h"
+#include "platform/services/ShareEntries.h"
 
 #include <QList>
 #include <QPointF>
@@ -109,11 +110,9 @@ QString selectAllTitle(int selectedCount, int itemCount);
 
 // ---- Share menu ----
 
-enum class ShareEntry { Facebook, Twitter, OpenIn, Email, CameraRoll };
 // With one item: Facebook and Twitter (when `withSocial`) and "Open in"; with one to six "Email";
 // with at least one "Camera Roll". Nothing for none.
 QList<ShareEntry> shareEntries(int selectedCount, bool withSocial);
-QString shareEntryTitle(ShareEntry entry);
 
 // ---- Sorting ----
 

@@ -1,11 +1,7 @@
 #include "files/ui/explorer/ExplorerRules.h"
 
 #include "Shared/Setting/Setting.h"
-#include "files/FileSearch.h"
 #include "files/NewFolder.h"
-#include "files/ui/cells/FileCVC.h"
-#include "files/ui/cells/FileCellGeometry.h"
-#include "platform/Localization.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/ScreenRouter.h"
 
@@ -14,16 +10,6 @@
 #include <algorithm>
 
 namespace ExplorerRules {
-
-int listRowWidth(int gridWidth)
-{
-    return FileCellGeometry::listRowWidth(gridWidth);
-}
-
-QSize itemSize(bool gridMode, int gridWidth)
-{
-    return FileCellGeometry::itemSize(gridMode, gridWidth);
-}
 
 bool isUnchangedListing(const FileItemList &shown, const FileItemList &fresh)
 {
@@ -85,35 +71,9 @@ QList<ShareEntry> shareEntries(const FileItemList &selection)
     return entries;
 }
 
-QString shareEntryTitle(ShareEntry entry)
-{
-    switch (entry) {
-    case ShareEntry::Facebook:
-        return localized("Facebook");
-    case ShareEntry::Twitter:
-        return localized("Twitter");
-    case ShareEntry::OpenIn:
-        return localized("Open in");
-    case ShareEntry::CopyURL:
-        return localized("Copy URL");
-    case ShareEntry::PlayInVLC:
-        return localized("Play in VLC");
-    case ShareEntry::Email:
-        return localized("Email");
-    case ShareEntry::CameraRoll:
-        return localized("Camera Roll");
-    }
-    return {};
-}
-
 PopoverArrow infoPopoverArrow(const QRect &cell, const QSize &view, const QSize &popover)
 {
     return fittingPopoverArrow(cell, view, popover);
-}
-
-QStringList searchScopeTitles(int storageType)
-{
-    return FileSearchRules::scopeTitles(storageType);
 }
 
 void sortItems(FileItemList &items)

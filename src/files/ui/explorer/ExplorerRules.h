@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Shared/Setting/FileItem.h"
+#include "platform/services/ShareEntries.h"
 
 #include <QList>
 #include <QRect>
@@ -10,14 +11,9 @@
 
 enum class PopoverArrow;
 
-// The explorer's decisions that need no widget: geometry, the listing comparison, the sort toggle,
+// The explorer's decisions that need no widget: popover placement, the listing comparison, the sort toggle,
 // the name rule and which share entries a selection offers.
 namespace ExplorerRules {
-
-// The list row width for a grid of `gridWidth` points (half above 600, a third above 1000).
-int listRowWidth(int gridWidth);
-// The size of one cell: the tile in grid mode, else a 44-point row.
-QSize itemSize(bool gridMode, int gridWidth);
 
 // True when `fresh` has as many entries as `shown` and every shown entry has one of the same name
 // and folder flag in it; order, sizes and dates do not count.
@@ -35,15 +31,10 @@ QString invalidFilenameMessage();
 QString trimmedName(const QString &name);
 
 // The share menu entries for a selection, in menu order.
-enum class ShareEntry { Facebook, Twitter, OpenIn, CopyURL, PlayInVLC, Email, CameraRoll };
 QList<ShareEntry> shareEntries(const FileItemList &selection);
-QString shareEntryTitle(ShareEntry entry);
 
 // Where an information popover of `popover` size goes for a cell at `cell` in a view of `view`.
 PopoverArrow infoPopoverArrow(const QRect &cell, const QSize &view, const QSize &popover);
-
-// The search header's scope titles for the folder's storage type.
-QStringList searchScopeTitles(int storageType);
 
 // At the documents folder itself, drops the application's own "Inbox" and ".Settings", which the
 // user must never act on; elsewhere such names are the user's and stay.

@@ -5,6 +5,7 @@
 #include "Shared/Setting/Setting.h"
 #include "device/Configuration.h"
 #include "device/SecuredUSBQuery.h"
+#include "files/FileSearch.h"
 #include "files/ui/DeviceStatusView.h"
 #include "files/ui/FileTransferView.h"
 #include "files/ui/cells/FileCVC.h"
@@ -217,7 +218,7 @@ QUrl NewFileExplorerView::fullUrl(const FileItemPtr &item) const
 QStringList NewFileExplorerView::searchScopeTitles() const
 {
     const StorageInfoPtr storage = Setting::storageForURL(m_url);
-    return ExplorerRules::searchScopeTitles(storage ? storage->type : StorageTypeUSB);
+    return FileSearchRules::scopeTitles(storage ? storage->type : StorageTypeUSB);
 }
 
 void NewFileExplorerView::reload()

@@ -79,13 +79,6 @@ public:
     void share();
     void copy();
     void trash();
-    void onFacebook(QObject *anchor);
-    void onTweet(QObject *anchor);
-    void open(QObject *anchor);
-    void copyURL(QObject *anchor);
-    void playInVLC(QObject *anchor);
-    void email(QObject *anchor);
-    void onExportToCameraRoll(QObject *anchor);
     void confimDelete(QObject *anchor);
     void didSelectActionItem(const ActionItemPtr &item, int index) override;
 

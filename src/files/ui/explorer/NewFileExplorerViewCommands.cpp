@@ -18,6 +18,7 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationNames.h"
+#include "platform/services/ShareEntries.h"
 #include "platform/services/ShareTargets.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Popover.h"
@@ -346,80 +347,15 @@ void NewFileExplorerView::updateDeleteState(const FileItemList &deleted)
 
 void NewFileExplorerView::share()
 {
+    const QList<QUrl> urls = selectedUrls();
     QList<ActionItemPtr> entries;
-    using Entry = ExplorerRules::ShareEntry;
-    for (Entry entry : ExplorerRules::shareEntries(selectedEntries())) {
-        void (NewFileExplorerView::*op)(QObject *) = nullptr;
-        switch (entry) {
-        case Entry::Facebook:
-            op = &NewFileExplorerView::onFacebook;
-            break;
-        case Entry::Twitter:
-            op = &NewFileExplorerView::onTweet;
-            break;
-        case Entry::OpenIn:
-            op = &NewFileExplorerView::open;
-            break;
-        case Entry::CopyURL:
-            op = &NewFileExplorerView::copyURL;
-            break;
-        case Entry::PlayInVLC:
-            op = &NewFileExplorerView::playInVLC;
-            break;
-        case Entry::Email:
-            op = &NewFileExplorerView::email;
-            break;
-        case Entry::CameraRoll:
-            op = &NewFileExplorerView::onExportToCameraRoll;
-            break;
-        }
-        entries << ActionItem::actionItem(ExplorerRules::shareEntryTitle(entry), this, op);
+    for (ShareEntry entry : ExplorerRules::shareEntries(selectedEntries())) {
+        entries << ActionItem::actionItem(
+            shareEntryTitle(entry), this, [entry, urls](QObject *anchor) { shareWith(entry, urls, anchor); });
     }
     ActionSheetBuilder *builder = ActionSheetBuilder::builder();
     builder->setActionSheetBuilderDelegate(nullptr);
     builder->presentActionSheetFromAnchor(m_shareButton, {}, entries, localized("Share to"));
-}
-
-void NewFileExplorerView::onFacebook(QObject *)
-{
-    if (m_selectedItems.size() == 1)
-        SocialShare::current()->postToFacebook(selectedUrls().first());
-}
-
-void NewFileExplorerView::onTweet(QObject *)
-{
-    if (m_selectedItems.size() == 1)
-        SocialShare::current()->postToTwitter(selectedUrls().first());
-}
-
-void NewFileExplorerView::open(QObject *anchor)
-{
-    if (m_selectedItems.size() == 1)
-        OpenInService::current()->openIn(selectedUrls().first(), anchor, {});
-}
-
-void NewFileExplorerView::copyURL(QObject *)
-{
-    if (m_selectedItems.size() == 1)
-        CopyURLService::current()->copyURL(selectedUrls().first());
-}
-
-void NewFileExplorerView::playInVLC(QObject *)
-{
-    if (m_selectedItems.size() == 1)
-        VLCService::current()->playInVLC(selectedUrls().first());
-}
-
-void NewFileExplorerView::email(QObject *)
-{
-    if (!m_selectedItems.isEmpty())
-        MailService::current()->mailFiles(selectedUrls());
-}
-
-void NewFileExplorerView::onExportToCameraRoll(QObject *)
-{
-    if (!m_selectedItems.isEmpty())
-        PhotoLibraryService::current()->exportToLibrary(selectedUrls());
 }
 
 void NewFileExplorerView::copy()

@@ -16,7 +16,7 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
-#include "platform/services/ShareTargets.h"
+#include "platform/services/ShareEntries.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/ScreenRouter.h"
@@ -267,64 +267,17 @@ void PhotoGalleryView::slideShow()
 
 void PhotoGalleryView::share()
 {
-    using Entry = MediaGrid::ShareEntry;
+    const QList<QUrl> urls = m_model->selectedUrls();
     ActionItemList entries;
-    for (Entry entry : MediaGrid::shareEntries(m_model->selection().count(), true)) {
-        void (PhotoGalleryView::*op)(QObject *) = nullptr;
-        switch (entry) {
-        case Entry::Facebook:
-            op = &PhotoGalleryView::onFacebook;
-            break;
-        case Entry::Twitter:
-            op = &PhotoGalleryView::onTweet;
-            break;
-        case Entry::OpenIn:
-            op = &PhotoGalleryView::open;
-            break;
-        case Entry::Email:
-            op = &PhotoGalleryView::email;
-            break;
-        case Entry::CameraRoll:
-            op = &PhotoGalleryView::onExportToCameraRoll;
-            break;
-        }
-        entries << ActionItem::actionItem(MediaGrid::shareEntryTitle(entry), this, op);
+    for (ShareEntry entry : MediaGrid::shareEntries(int(urls.size()), true)) {
+        entries << ActionItem::actionItem(shareEntryTitle(entry), this,
+            [this, entry, urls](QObject *) { shareWith(entry, urls, m_footer); });
     }
     if (entries.isEmpty())
         return;
     ActionSheetBuilder *builder = ActionSheetBuilder::builder();
     builder->setActionSheetBuilderDelegate(nullptr);
     builder->presentActionSheetFromAnchor(m_footer, {}, entries, localized("Share to"));
-}
-
-void PhotoGalleryView::onFacebook(QObject *)
-{
-    if (m_model->selection().count() == 1)
-        SocialShare::current()->postToFacebook(m_model->selectedUrls().first());
-}
-
-void PhotoGalleryView::onTweet(QObject *)
-{
-    if (m_model->selection().count() == 1)
-        SocialShare::current()->postToTwitter(m_model->selectedUrls().first());
-}
-
-void PhotoGalleryView::open(QObject *)
-{
-    if (m_model->selection().count() == 1)
-        OpenInService::current()->openIn(m_model->selectedUrls().first(), m_footer, {});
-}
-
-void PhotoGalleryView::email(QObject *)
-{
-    if (!m_model->selection().isEmpty())
-        MailService::current()->mailFiles(m_model->selectedUrls());
-}
-
-void PhotoGalleryView::onExportToCameraRoll(QObject *)
-{
-    if (!m_model->selection().isEmpty())
-        PhotoLibraryService::current()->exportToLibrary(m_model->selectedUrls());
 }
 
 void PhotoGalleryView::copy()

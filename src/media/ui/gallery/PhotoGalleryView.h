@@ -48,11 +48,6 @@ public:
     void share();
     void copy();
     void trash();
-    void onFacebook(QObject *anchor);
-    void onTweet(QObject *anchor);
-    void open(QObject *anchor);
-    void email(QObject *anchor);
-    void onExportToCameraRoll(QObject *anchor);
     void confimDelete(QObject *anchor);
     void tapped(int row);
 

@@ -3,7 +3,6 @@
 #include "Shared/HTTP/WebDAVClient.h"
 #include "Shared/Setting/FileItem.h"
 #include "Shared/Setting/Setting.h"
-#include "platform/Localization.h"
 #include "platform/ui/ScreenLogging.h"
 
 #include <QFileInfo>
@@ -31,23 +30,6 @@ QList<ShareEntry> shareEntries(const QUrl &item)
     if (Setting::detectFileType(item.path()) == FileTypeVideo)
         entries << ShareEntry::CameraRoll;
     return entries;
-}
-
-QString shareEntryTitle(ShareEntry entry)
-{
-    switch (entry) {
-    case ShareEntry::OpenIn:
-        return localized("Open in");
-    case ShareEntry::Email:
-        return localized("Email");
-    case ShareEntry::CopyURL:
-        return localized("Copy URL");
-    case ShareEntry::PlayInVLC:
-        return localized("Play in VLC");
-    case ShareEntry::CameraRoll:
-        return localized("Camera Roll");
-    }
-    return {};
 }
 
 QList<QUrl> findSubtitleFiles(const QUrl &item)

@@ -17,7 +17,7 @@
 #include "platform/Background.h"
 #include "platform/Localization.h"
 #include "platform/NotificationNames.h"
-#include "platform/services/ShareTargets.h"
+#include "platform/services/ShareEntries.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/ScreenLogging.h"
@@ -301,29 +301,11 @@ void VideoPreviewView::didSelectActionItem(const ActionItemPtr &, int index)
 
 ActionItemList VideoPreviewView::shareMenuEntries()
 {
-    using VideoPlayerRules::ShareEntry;
     const QUrl item = currentItem();
     ActionItemList entries;
     for (ShareEntry entry : VideoPlayerRules::shareEntries(item)) {
-        ActionItem::Selector op;
-        switch (entry) {
-        case ShareEntry::OpenIn:
-            op = [this, item](QObject *) { OpenInService::current()->openIn(item, m_shareButton, {}); };
-            break;
-        case ShareEntry::Email:
-            op = [item](QObject *) { MailService::current()->mailFiles({item}); };
-            break;
-        case ShareEntry::CopyURL:
-            op = [item](QObject *) { CopyURLService::current()->copyURL(item); };
-            break;
-        case ShareEntry::PlayInVLC:
-            op = [item](QObject *) { VLCService::current()->playInVLC(item); };
-            break;
-        case ShareEntry::CameraRoll:
-            op = [item](QObject *) { PhotoLibraryService::current()->exportToLibrary({item}); };
-            break;
-        }
-        entries << ActionItem::actionItem(VideoPlayerRules::shareEntryTitle(entry), this, op);
+        entries << ActionItem::actionItem(shareEntryTitle(entry), this,
+            [this, entry, item](QObject *) { shareWith(entry, {item}, m_shareButton); });
     }
     return entries;
 }

@@ -15,7 +15,7 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
-#include "platform/services/ShareTargets.h"
+#include "platform/services/ShareEntries.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/ScreenRouter.h"
@@ -231,26 +231,10 @@ ActionItemList VideoView::shareMenuEntries()
 {
     ActionItemList entries;
     const QList<QUrl> urls = m_model->selectedUrls();
-    for (MediaGrid::ShareEntry entry : MediaGrid::shareEntries(int(urls.size()), false)) {
-        ActionItem::Selector op;
-        switch (entry) {
-        case MediaGrid::ShareEntry::OpenIn:
-            op = [this, urls](QObject *anchor) {
-                if (urls.size() == 1)
-                    OpenInService::current()->openIn(
-                        urls.first(), anchor ? anchor : m_shareButton.data(), {});
-            };
-            break;
-        case MediaGrid::ShareEntry::Email:
-            op = [urls](QObject *) { MailService::current()->mailFiles(urls); };
-            break;
-        case MediaGrid::ShareEntry::CameraRoll:
-            op = [urls](QObject *) { PhotoLibraryService::current()->exportToLibrary(urls); };
-            break;
-        default:
-            continue;
-        }
-        entries << ActionItem::actionItem(MediaGrid::shareEntryTitle(entry), this, op);
+    for (ShareEntry entry : MediaGrid::shareEntries(int(urls.size()), false)) {
+        entries << ActionItem::actionItem(shareEntryTitle(entry), this, [this, entry, urls](QObject *anchor) {
+            shareWith(entry, urls, anchor ? anchor : m_shareButton.data());
+        });
     }
     return entries;
 }

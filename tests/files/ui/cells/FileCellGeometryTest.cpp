@@ -70,6 +70,20 @@ TEST(FileCellGeometryTest, Row)
     }
 }
 
+TEST(FileCellGeometryTest, ListRowsShareWideGridsAndTilesKeepTheirSize)
+{
+    const struct
+    {
+        int grid;
+        int row;
+    } cases[] = {{1024, 341}, {1001, 333}, {1000, 500}, {800, 400}, {601, 300}, {600, 600}, {320, 320}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(FileCellGeometry::listRowWidth(c.grid), c.row) << c.grid;
+        EXPECT_EQ(FileCellGeometry::itemSize(false, c.grid), QSize(c.row, 44)) << c.grid;
+        EXPECT_EQ(FileCellGeometry::itemSize(true, c.grid), QSize(93, 110)) << c.grid;
+    }
+}
+
 TEST(FileCellGeometryTest, SelectionModeMovesHalfWayMidAnimation)
 {
     const FileCVCLayout out = rowLayout({320, 44}, {22, 22}, {22, 22}, 17, 12, true, false);

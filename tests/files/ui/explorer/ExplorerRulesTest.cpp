@@ -25,20 +25,6 @@ FileItemList entries(const QStringList &names, bool folder = false)
 
 } // namespace
 
-TEST(ExplorerRules, ListRowsShareWideGridsAndTilesKeepTheirSize)
-{
-    const struct
-    {
-        int grid;
-        int row;
-    } cases[] = {{1024, 341}, {1001, 333}, {1000, 500}, {800, 400}, {601, 300}, {600, 600}, {320, 320}};
-    for (const auto &c : cases) {
-        EXPECT_EQ(ExplorerRules::listRowWidth(c.grid), c.row) << c.grid;
-        EXPECT_EQ(ExplorerRules::itemSize(false, c.grid), QSize(c.row, 44)) << c.grid;
-        EXPECT_EQ(ExplorerRules::itemSize(true, c.grid), QSize(93, 110)) << c.grid;
-    }
-}
-
 TEST(ExplorerRules, SortEntryTogglesOnlyItsOwnDirection)
 {
     int code = FileSortNameAscending;
@@ -104,7 +90,7 @@ class ExplorerShareRules : public HttpTest
 
 TEST_F(ExplorerShareRules, ShareMenuDependsOnCountAndKind)
 {
-    using E = ExplorerRules::ShareEntry;
+    using E = ShareEntry;
     QStringList sevenPhotos;
     for (int i = 0; i < 7; ++i)
         sevenPhotos << QStringLiteral("p%1.jpg").arg(i);
@@ -146,15 +132,4 @@ TEST(ExplorerRules, InfoPopoverArrowPrefersBelowThenAboveThenSides)
     };
     for (const auto &c : cases)
         EXPECT_EQ(ExplorerRules::infoPopoverArrow(c.cell, view, popover), c.arrow) << c.cell.y();
-}
-
-TEST(ExplorerRules, SearchScopesNameTheStorage)
-{
-    const QString all = QStringLiteral("All");
-    const QString here = QStringLiteral("This folder");
-    EXPECT_EQ(
-        ExplorerRules::searchScopeTitles(11), QStringList({here, QStringLiteral("Offline Files"), all}));
-    EXPECT_EQ(ExplorerRules::searchScopeTitles(10), QStringList({here, QStringLiteral("SD Card"), all}));
-    EXPECT_EQ(ExplorerRules::searchScopeTitles(0), QStringList({here, QStringLiteral("USB Drive"), all}));
-    EXPECT_EQ(ExplorerRules::searchScopeTitles(3), QStringList({here, QStringLiteral("USB Drive"), all}));
 }

@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-using VideoPlayerRules::ShareEntry;
-
 TEST(VideoTimeTextTest, DurationsElapsedAndRemainingTimes)
 {
     const struct
