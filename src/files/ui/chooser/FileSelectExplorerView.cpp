@@ -5,6 +5,7 @@
 #include "files/NewFolder.h"
 #include "files/ui/cells/FileCVC.h"
 #include "files/ui/cells/FileTVC.h"
+#include "files/ui/chooser/ChooserPage.h"
 #include "files/ui/chooser/FileSelectExplorerVC.h"
 #include "files/ui/chooser/FileSelectListing.h"
 #include "platform/Alerts.h"
@@ -17,7 +18,6 @@
 #include <QListView>
 #include <QLoggingCategory>
 #include <QStandardItemModel>
-#include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcChooser, "zk.files.chooser")
 
@@ -43,22 +43,8 @@ FileSelectExplorerView::FileSelectExplorerView(QWidget *parent)
       m_model(new QStandardItemModel(this)),
       m_toolbar(new Toolbar(this))
 {
-    setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    white.setColor(QPalette::Base, Qt::white);
-    setPalette(white);
-    m_table->setModel(m_model);
-    m_table->setItemDelegate(new FileTVCDelegate(m_table));
-    m_table->setFrameShape(QFrame::NoFrame);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setObjectName(QStringLiteral("chooserFolders"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_table, 1);
-    layout->addWidget(m_toolbar);
-    m_toolbar->setFixedHeight(Toolbar::Height);
+    layOutChooserPage(
+        this, m_table, m_model, new FileTVCDelegate(m_table), QStringLiteral("chooserFolders"), m_toolbar);
     connect(m_table, &QListView::clicked, this, [this](const QModelIndex &index) { selectRow(index.row()); });
     setCopyOnly(false);
 }

@@ -2,6 +2,7 @@
 
 #include "Shared/Setting/Setting.h"
 #include "Shared/Setting/Utilities.h"
+#include "files/ui/chooser/ChooserPage.h"
 #include "files/ui/chooser/FileSelectExplorerVC.h"
 #include "files/ui/chooser/FileSelectHomeVC.h"
 #include "platform/Localization.h"
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -81,23 +81,9 @@ FileSelectHomeView::FileSelectHomeView(QWidget *parent)
       m_model(new QStandardItemModel(this)),
       m_toolbar(new Toolbar(this))
 {
-    setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    white.setColor(QPalette::Base, Qt::white);
-    setPalette(white);
-    m_table->setModel(m_model);
-    m_table->setItemDelegate(new StorageRowDelegate(m_table));
-    m_table->setFrameShape(QFrame::NoFrame);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layOutChooserPage(this, m_table, m_model, new StorageRowDelegate(m_table),
+        QStringLiteral("chooserStorages"), m_toolbar);
     m_table->setUniformItemSizes(true);
-    m_table->setObjectName(QStringLiteral("chooserStorages"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_table, 1);
-    layout->addWidget(m_toolbar);
-    m_toolbar->setFixedHeight(Toolbar::Height);
     connect(m_table, &QListView::clicked, this, [this](const QModelIndex &index) { selectRow(index.row()); });
 }
 
