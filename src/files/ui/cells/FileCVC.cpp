@@ -1,5 +1,6 @@
 #include "files/ui/cells/FileCVC.h"
 
+#include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/Setting.h"
 #include "files/ui/cells/FileCellContent.h"
 #include "platform/NotificationCenter.h"
@@ -68,6 +69,25 @@ void drawTwoLines(QPainter *p, const QRectF &rect, const QString &text, const QF
 const QColor Grey(0xac, 0xac, 0xac);
 
 } // namespace
+
+QVariant FileCellRole::data(const FileItemPtr &item, int role, const std::function<QUrl()> &url, bool checked)
+{
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return FileCellContent::displayName(item->name);
+    case FileItem:
+        return QVariant::fromValue(item);
+    case Metadata:
+        if (item->isDirectory || !isMediaFileType(Setting::detectFileType(item->name)))
+            return {};
+        return QVariant::fromValue(MediaCenter::defaultCenter()->metadataForURL(url()));
+    case Checked:
+        return checked;
+    default:
+        return {};
+    }
+}
 
 QFont FileCVC::nameFont(bool iconMode)
 {

@@ -9,6 +9,8 @@
 #include <QFont>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QUrl>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -24,7 +26,11 @@ enum : int {
     Checked, // bool
     Icon, // QImage put in place of the file's icon (the home screen's storage icons)
 };
-}
+
+// A file model's answer for `role` of `item`: the name, the entry, the media record (looked up at
+// `url()`, asked only for media files) and the check mark.
+QVariant data(const FileItemPtr &item, int role, const std::function<QUrl()> &url, bool checked);
+} // namespace FileCellRole
 
 // One file as a grid tile or a list row: what it shows and how it is drawn.
 class FileCVC

@@ -1,9 +1,7 @@
 #include "files/ui/explorer/FileExplorerModel.h"
 
-#include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/Setting.h"
 #include "files/ui/cells/FileCVC.h"
-#include "files/ui/cells/FileCellContent.h"
 
 #include <algorithm>
 
@@ -80,20 +78,7 @@ QVariant FileExplorerModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_items.size())
         return {};
-    const FileItemPtr &item = m_items.at(index.row());
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return FileCellContent::displayName(item->name);
-    case FileCellRole::FileItem:
-        return QVariant::fromValue(item);
-    case FileCellRole::Metadata:
-        if (item->isDirectory || !isMediaFileType(Setting::detectFileType(item->name)))
-            return {};
-        return QVariant::fromValue(MediaCenter::defaultCenter()->metadataForURL(fullUrl(index.row())));
-    case FileCellRole::Checked:
-        return m_checked.contains(index.row());
-    default:
-        return {};
-    }
+    const int row = index.row();
+    return FileCellRole::data(
+        m_items.at(row), role, [this, row] { return fullUrl(row); }, m_checked.contains(row));
 }

@@ -1,10 +1,8 @@
 #include "files/ui/search/FileSearchView.h"
 
-#include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/Setting.h"
 #include "Shared/Setting/StorageInfo.h"
 #include "files/ui/cells/FileCVC.h"
-#include "files/ui/cells/FileCellContent.h"
 #include "files/ui/cells/FileCellGeometry.h"
 #include "platform/Localization.h"
 #include "platform/ui/BarButtonItem.h"
@@ -52,22 +50,9 @@ public:
     {
         if (!index.isValid() || index.row() >= m_items.size())
             return {};
-        const FileItemPtr &item = m_items.at(index.row());
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::AccessibleTextRole:
-            return FileCellContent::displayName(item->name);
-        case FileCellRole::FileItem:
-            return QVariant::fromValue(item);
-        case FileCellRole::Metadata:
-            if (item->isDirectory || !isMediaFileType(Setting::detectFileType(item->name)))
-                return {};
-            return QVariant::fromValue(MediaCenter::defaultCenter()->metadataForURL(itemUrl(index.row())));
-        case FileCellRole::Checked:
-            return false;
-        default:
-            return {};
-        }
+        const int row = index.row();
+        return FileCellRole::data(
+            m_items.at(row), role, [this, row] { return itemUrl(row); }, false);
     }
 
 private:
