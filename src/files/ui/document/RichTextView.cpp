@@ -1,19 +1,16 @@
 #include "files/ui/document/RichTextView.h"
 
-#include "Shared/HTTP/WebDAVClient.h"
-#include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/ActionItem.h"
 #include "Shared/Setting/ActionSheetBuilder.h"
 #include "Shared/Setting/Setting.h"
 #include "files/CacheDownload.h"
 #include "files/FileHandle.h"
 #include "files/FileTask.h"
+#include "files/ShownFileDelete.h"
 #include "files/ui/cells/InfoBarView.h"
-#include "platform/Alerts.h"
 #include "platform/AppPaths.h"
 #include "platform/Background.h"
 #include "platform/Localization.h"
-#include "platform/NotificationNames.h"
 #include "platform/services/ShareTargets.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageNamed.h"
@@ -376,26 +373,6 @@ void RichTextView::trash()
 
 void RichTextView::confirmDelete()
 {
-    const QUrl item = m_url;
-    Background::run(
-        this,
-        [item] {
-            WebDAVClient client;
-            const bool done = client.deleteItem(item);
-            if (!done)
-                qCWarning(lcFilesScreens) << "Delete failed:" << item.toDisplayString() << client.lastError();
-            else
-                MediaCenter::defaultCenter()->removeMetadataAtPath({item});
-            return done;
-        },
-        [this, item](std::optional<bool> done) {
-            // A document that is still there stays on screen, and the user hears why.
-            if (!done.value_or(false)) {
-                AlertPresenter::current()->showMessage(
-                    localized("The file could not be deleted."), item.fileName(QUrl::FullyDecoded));
-                return;
-            }
-            Setting::postNotificationOnMainThread(Notifications::RefreshContentOfDirectory, item);
-            emit deleted();
-        });
+    // A document that is still there stays on screen, and the user hears why.
+    deleteShownFile(this, m_url, [this] { emit deleted(); });
 }

@@ -1,6 +1,5 @@
 #include "media/ui/videoplayer/VideoPreviewView.h"
 
-#include "Shared/HTTP/WebDAVClient.h"
 #include "Shared/MediaPlayer/AudioPlayer.h"
 #include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/MediaPlayer/SubtitleEngine.h"
@@ -8,15 +7,14 @@
 #include "Shared/Setting/Setting.h"
 #include "files/FileHandle.h"
 #include "files/FileTask.h"
+#include "files/ShownFileDelete.h"
 #include "files/ui/cells/InfoBarView.h"
 #include "media/ui/videoplayer/VideoControlBar.h"
 #include "media/ui/videoplayer/VideoPlayPanel.h"
 #include "media/ui/videoplayer/VideoPlayerRules.h"
 #include "media/ui/videoplayer/VideoSurface.h"
-#include "platform/Alerts.h"
 #include "platform/Background.h"
 #include "platform/Localization.h"
-#include "platform/NotificationNames.h"
 #include "platform/services/ShareEntries.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageNamed.h"
@@ -337,28 +335,8 @@ void VideoPreviewView::trash()
 
 void VideoPreviewView::confimDelete(QObject *)
 {
-    const QUrl item = currentItem();
-    Background::run(
-        this,
-        [item] {
-            WebDAVClient client;
-            if (!client.deleteItem(item)) {
-                qCWarning(lcMediaScreens) << "Delete failed:" << item.toDisplayString() << client.lastError();
-                return false;
-            }
-            MediaCenter::defaultCenter()->removeMetadataAtPath({item});
-            return true;
-        },
-        [this, item](std::optional<bool> done) {
-            // A file that is still there stays on screen and in the library, and the user hears why.
-            if (!done.value_or(false)) {
-                AlertPresenter::current()->showMessage(
-                    localized("The file could not be deleted."), item.fileName(QUrl::FullyDecoded));
-                return;
-            }
-            Setting::postNotificationOnMainThread(Notifications::RefreshContentOfDirectory, item);
-            emit deleted();
-        });
+    // A file that is still there stays on screen and in the library, and the user hears why.
+    deleteShownFile(this, currentItem(), [this] { emit deleted(); });
 }
 
 void VideoPreviewView::showFileInfo()
