@@ -1,4 +1,3 @@
-#include "../device/e2e/TestNetwork.h"
 #include "../shell/ShellFixture.h"
 #include "Shared/Setting/Setting.h"
 #include "admin/FirmwareImage.h"
@@ -19,21 +18,19 @@
 #include "platform/ui/NavigationController.h"
 #include "shell/ShellRouter.h"
 #include "shell/ui/home/FirmwareOffer.h"
+#include "support/NamespacedReaderTest.h"
 #include "support/TestSupport.h"
 
 #include <QCborMap>
 #include <QCborValue>
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QtTest/QTest>
 
 using TestSupport::waitUntil;
@@ -83,29 +80,10 @@ QByteArray sha256(const QString &path)
 
 } // namespace
 
-class AdminReader : public ::testing::Test
+class AdminReader : public NamespacedReaderTest
 {
 protected:
-    void SetUp() override
-    {
-        if (inChild())
-            GTEST_SKIP() << "the child runs only its own tests";
-        ASSERT_TRUE(m_dir.isValid());
-        QString whyNot;
-        m_net = TestNetwork::create(1, &whyNot);
-        if (!m_net)
-            GTEST_SKIP() << "network namespaces unavailable: " << whyNot.toStdString();
-    }
-    void TearDown() override
-    {
-        if (m_sim) {
-            m_sim->terminate();
-            if (!m_sim->waitForFinished(15000))
-                m_sim->kill();
-        }
-        m_sim.reset();
-        m_net.reset();
-    }
+    AdminReader() : NamespacedReaderTest(ChildVariable, "AdminReaderChild", 240000) { }
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
@@ -114,32 +92,20 @@ protected:
     {
         if (webdav && m_net->usesUserNamespace())
             GTEST_SKIP() << "Apache serves the reader's storage only when the test runs as the host's root";
-        QStringList args = {q("--address"), TestNetwork::readerAddress(), q("--tls-ca-dir"), path(q("ca")),
-            q("--log"), path(q("sim.log")), q("--state-file"), path(q("state.json")), q("--ssid"),
-            q("ZKW-Admin"), q("--model"), q("zkw2"), q("--version"), q("2.0.0.5"), q("--battery"), q("3")};
+        QStringList args = {q("--state-file"), path(q("state.json")), q("--ssid"), q("ZKW-Admin"),
+            q("--model"), q("zkw2"), q("--version"), q("2.0.0.5"), q("--battery"), q("3")};
         if (webdav) {
             QDir().mkpath(path(q("storage")));
             args << q("--webdav-root") << path(q("storage")) << q("--webdav-state") << path(q("apache"));
         }
-        m_sim = m_net->start(TestNetwork::Reader, TestSupport::builtTool(q("reader-sim")), args + extra);
-        QByteArray seen;
-        while (!seen.contains("reader-sim ready")) {
-            ASSERT_TRUE(m_sim->waitForReadyRead(30000))
-                << "the simulator did not start: " << m_sim->readAllStandardError().toStdString();
-            seen += m_sim->readAllStandardOutput();
-        }
+        NamespacedReaderTest::startSimulator(args + extra);
     }
 
+    // The child finds this test's folder in the environment.
     void runChild(const char *test)
     {
-        qputenv(ChildVariable, "1");
         qputenv(FolderVariable, m_dir.path().toUtf8());
-        const TestNetwork::Result result =
-            m_net->run(TestNetwork::Phone, QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=AdminReaderChild.%1").arg(q(test))}, 240000);
-        qunsetenv(ChildVariable);
-        EXPECT_EQ(result.exitCode, 0) << result.out.toStdString() << result.err.toStdString();
-        EXPECT_TRUE(result.out.contains(q("[  PASSED  ] 1 test"))) << result.out.toStdString();
+        NamespacedReaderTest::runChild(test);
     }
 
     // The requests of one channel ("tcp", "tls", "http", "firmware"), without time and addresses.
@@ -165,10 +131,6 @@ protected:
     {
         return QJsonDocument::fromJson(TestSupport::readFile(path(q("state.json")))).object();
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<TestNetwork> m_net;
-    std::unique_ptr<QProcess> m_sim;
 };
 
 TEST_F(AdminReader, TheWizardSendsWhatWasEnteredInOneCommand)

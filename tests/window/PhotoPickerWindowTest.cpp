@@ -51,23 +51,6 @@ protected:
         return QPoint(int(x / count), int(y / count)) - windowRect().topLeft();
     }
 
-    static QRect geometryOf(const QString &output)
-    {
-        QRect rect;
-        for (const QString &line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const int value = line.section(QLatin1Char('='), 1).toInt();
-            if (line.startsWith(QLatin1String("X=")))
-                rect.moveLeft(value);
-            else if (line.startsWith(QLatin1String("Y=")))
-                rect.moveTop(value);
-            else if (line.startsWith(QLatin1String("WIDTH=")))
-                rect.setWidth(value);
-            else if (line.startsWith(QLatin1String("HEIGHT=")))
-                rect.setHeight(value);
-        }
-        return rect;
-    }
-
     // The picker's frame on the screen: the whole window on a phone, the popover's window on a tablet.
     QRect pickerRect()
     {
@@ -78,8 +61,7 @@ protected:
             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QString()})
                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString &id : ids) {
-            const QRect rect =
-                geometryOf(xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}));
+            const QRect rect = windowRect(id);
             if (rect != main && rect.width() >= 300 && rect.width() < main.width() && rect.height() >= 300)
                 return rect;
         }

@@ -248,12 +248,17 @@ QString WindowTest::xdotool(const QStringList &args)
 
 QRect WindowTest::windowRect() const
 {
+    return windowRect(m_window);
+}
+
+QRect WindowTest::windowRect(const QString &windowId) const
+{
     QRect rect;
-    if (m_window.isEmpty())
+    if (windowId.isEmpty())
         return rect;
     const QStringList lines =
         const_cast<WindowTest *>(this)
-            ->xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), m_window})
+            ->xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId})
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
         const int value = line.section(QLatin1Char('='), 1).toInt();

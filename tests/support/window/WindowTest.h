@@ -67,6 +67,8 @@ protected:
     // ---- The window ----
     // The main window on the screen (root coordinates).
     QRect windowRect() const;
+    // Any window's frame by its X id; empty when there is no such window.
+    QRect windowRect(const QString &windowId) const;
     // A point of the window to root coordinates.
     QPoint toScreen(const QPoint &inWindow) const { return windowRect().topLeft() + inWindow; }
     // The whole screen, saved as NN-name.png; an empty image when it cannot be taken.

@@ -1,5 +1,6 @@
 #include "support/HttpTestSupport.h"
 #include "support/RecordingRouter.h"
+#include "support/RecordingServices.h"
 #include "support/RecordingSheetPresenter.h"
 #include "support/TestSupport.h"
 
@@ -60,29 +61,6 @@ bool writePdf(const QString &path, int pages)
     }
     return painter.end();
 }
-
-class RecordingChooser : public DestinationChooser
-{
-public:
-    void present(const FileTaskPtr &task, bool localOnly, const QString &, const QString &) override
-    {
-        tasks << task;
-        this->localOnly = localOnly;
-    }
-    void dismiss() override { }
-
-    QList<FileTaskPtr> tasks;
-    bool localOnly = false;
-    Scoped installed {this};
-};
-
-class RecordingMail : public MailService
-{
-public:
-    void mailFiles(const QList<QUrl> &urls) override { mailed << urls; }
-    QList<QList<QUrl>> mailed;
-    Scoped installed {this};
-};
 
 } // namespace
 
@@ -312,7 +290,7 @@ TEST_F(DocumentViewerTest, ToolbarSharesCopiesToLocalOnlyAndDeletes)
 
     view.copy();
     ASSERT_EQ(chooser.tasks.size(), 1);
-    EXPECT_TRUE(chooser.localOnly) << "a copy from the viewer offers no move";
+    EXPECT_EQ(chooser.localOnly, true) << "a copy from the viewer offers no move";
     EXPECT_EQ(chooser.tasks.first()->items, QList<QUrl> {url});
 
     // A file that has gone already cannot be deleted: the user hears it and the screen stays.

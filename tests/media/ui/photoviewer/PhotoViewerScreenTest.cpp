@@ -11,6 +11,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/WindowHost.h"
+#include "support/RecordingServices.h"
 #include "support/RecordingSheetPresenter.h"
 
 #include <QApplication>
@@ -20,29 +21,6 @@
 using TestSupport::waitUntil;
 
 namespace {
-
-class RecordingChooser : public DestinationChooser
-{
-public:
-    void present(const FileTaskPtr &task, bool localOnly, const QString &, const QString &) override
-    {
-        tasks << task;
-        this->localOnly = localOnly;
-    }
-    void dismiss() override { }
-
-    QList<FileTaskPtr> tasks;
-    bool localOnly = true;
-    Scoped installed {this};
-};
-
-class RecordingMail : public MailService
-{
-public:
-    void mailFiles(const QList<QUrl> &urls) override { mailed << urls; }
-    QList<QList<QUrl>> mailed;
-    Scoped installed {this};
-};
 
 // The viewer screen pushed over a root screen in a window, opened on photos of the documents folder.
 class PhotoViewerScreenTest : public PhotoViewerFixture
@@ -216,7 +194,7 @@ TEST_F(PhotoViewerScreenTest, CopyAndShareActOnThePhotoOnScreen)
     ASSERT_EQ(chooser.tasks.size(), 1);
     EXPECT_EQ(chooser.tasks.first()->items, QList<QUrl> {urls.at(1)});
     EXPECT_EQ(chooser.tasks.first()->action, FileTaskActionCopy);
-    EXPECT_FALSE(chooser.localOnly) << "every destination is offered";
+    EXPECT_EQ(chooser.localOnly, false) << "every destination is offered";
 
     view()->share();
     EXPECT_EQ(m_sheets.sheet().title, QStringLiteral("Share to"));

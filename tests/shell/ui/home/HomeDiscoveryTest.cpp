@@ -1,4 +1,3 @@
-#include "../../../device/e2e/TestNetwork.h"
 #include "HomeFixture.h"
 #include "device/Configuration.h"
 #include "device/SecuredUSBQuery.h"
@@ -10,13 +9,11 @@
 #include "shell/ui/home/MainVC.h"
 #include "shell/ui/home/MainView.h"
 #include "shell/ui/home/StorageCVC.h"
+#include "support/NamespacedReaderTest.h"
 #include "support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QLineEdit>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <atomic>
 
@@ -41,59 +38,17 @@ QString q(const char *text)
 
 } // namespace
 
-class HomeDiscovery : public ::testing::Test
+class HomeDiscovery : public NamespacedReaderTest
 {
 protected:
-    void SetUp() override
-    {
-        if (inChild())
-            GTEST_SKIP() << "the child runs only its own tests";
-        ASSERT_TRUE(m_dir.isValid());
-        QString whyNot;
-        m_net = TestNetwork::create(1, &whyNot);
-        if (!m_net)
-            GTEST_SKIP() << "network namespaces unavailable: " << whyNot.toStdString();
-    }
-    void TearDown() override
-    {
-        if (m_sim) {
-            m_sim->terminate();
-            if (!m_sim->waitForFinished(15000))
-                m_sim->kill();
-        }
-        m_sim.reset();
-        m_net.reset();
-    }
+    HomeDiscovery() : NamespacedReaderTest(ChildVariable, "HomeDiscoveryChild", 120000) { }
 
     void startSimulator(const QStringList &extra)
     {
-        QStringList args = {q("--address"), TestNetwork::readerAddress(), q("--tls-ca-dir"),
-            m_dir.filePath(q("ca")), q("--log"), m_dir.filePath(q("sim.log")), q("--ssid"), q("ZKW-Home"),
-            q("--model"), q("zkw2"), q("--version"), q("2.0.0.5"), q("--battery"), q("2")};
-        m_sim = m_net->start(TestNetwork::Reader, TestSupport::builtTool(q("reader-sim")), args + extra);
-        QByteArray seen;
-        while (!seen.contains("reader-sim ready")) {
-            ASSERT_TRUE(m_sim->waitForReadyRead(30000))
-                << "the simulator did not start: " << m_sim->readAllStandardError().toStdString();
-            seen += m_sim->readAllStandardOutput();
-        }
+        NamespacedReaderTest::startSimulator(QStringList {q("--ssid"), q("ZKW-Home"), q("--model"), q("zkw2"),
+                                                 q("--version"), q("2.0.0.5"), q("--battery"), q("2")} +
+            extra);
     }
-
-    // Runs one child test inside the phone's namespace and fails with its output when it fails.
-    void runChild(const char *test)
-    {
-        qputenv(ChildVariable, "1");
-        const TestNetwork::Result result =
-            m_net->run(TestNetwork::Phone, QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=HomeDiscoveryChild.%1").arg(q(test))}, 120000);
-        qunsetenv(ChildVariable);
-        EXPECT_EQ(result.exitCode, 0) << result.out.toStdString() << result.err.toStdString();
-        EXPECT_TRUE(result.out.contains(q("[  PASSED  ] 1 test"))) << result.out.toStdString();
-    }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<TestNetwork> m_net;
-    std::unique_ptr<QProcess> m_sim;
 };
 
 TEST_F(HomeDiscovery, TheReaderAppearsWithItsVolumes)
