@@ -4,6 +4,7 @@
 //   listing_bench BASE_URL FOLDER_PATH RUNS     e.g. http://127.0.0.1:8080 /big/ 5
 //   listing_bench --body                        prints the PROPFIND body the listing sends
 
+#include "../ProcessStatus.h"
 #include "BenchReader.h"
 #include "Shared/HTTP/FileItemParser.h"
 #include "Shared/HTTP/WebDAVClient.h"
@@ -37,18 +38,6 @@ long long heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
     return static_cast<long long>(info.uordblks + info.hblkhd);
-}
-
-long long statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 } // namespace

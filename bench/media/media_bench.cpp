@@ -4,6 +4,7 @@
 //   media_bench archive DOCS N       writes a library archive of N photo records for DOCS
 //   media_bench load DOCS            loads the library of DOCS and prints its resident memory
 
+#include "../ProcessStatus.h"
 #include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/MediaPlayer/MediaExtractor.h"
 #include "Shared/MediaPlayer/PhotoProcessor.h"
@@ -18,19 +19,6 @@
 #include <cstdio>
 
 namespace {
-
-qint64 statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> lines = status.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
 
 int photos(const QStringList &args)
 {

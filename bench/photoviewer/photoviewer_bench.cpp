@@ -7,6 +7,7 @@
 //       slowest time until its sharp picture is painted
 //   photoviewer_bench memory DOCS COUNT    turns through all COUNT photos; prints the peak resident memory
 
+#include "../ProcessStatus.h"
 #include "Shared/MediaPlayer/PhotoProcessor.h"
 #include "Shared/Setting/Setting.h"
 #include "media/ui/photoviewer/PagedPhotoView.h"
@@ -23,19 +24,6 @@
 #include <cstdio>
 
 namespace {
-
-qint64 statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> lines = status.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
 
 QList<QUrl> photoUrls(int count)
 {

@@ -3,6 +3,7 @@
 //   transfer_bench put FILE URL     streamed upload
 // Prints the bytes, the seconds and the peak resident memory in KiB.
 
+#include "../ProcessStatus.h"
 #include "Shared/HTTP/HTTPClient.h"
 #include "Shared/HTTP/HTTPPut.h"
 
@@ -12,22 +13,6 @@
 #include <QFile>
 #include <cstdio>
 #include <thread>
-
-namespace {
-
-long peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -65,7 +50,7 @@ int main(int argc, char **argv)
     });
     loop.exec();
     worker.join();
-    printf("bytes %llu seconds %.3f peak_kib %ld ok %d\n", static_cast<unsigned long long>(bytes), seconds,
-        peakKiB(), ok ? 1 : 0);
+    printf("bytes %llu seconds %.3f peak_kib %lld ok %d\n", static_cast<unsigned long long>(bytes), seconds,
+        statusKiB("VmHWM:"), ok ? 1 : 0);
     return ok ? 0 : 1;
 }
