@@ -1,4 +1,4 @@
-#include "support/HttpTestSupport.h"
+#include "support/PushedScreenTest.h"
 #include "support/RecordingRouter.h"
 #include "support/RecordingServices.h"
 #include "support/RecordingSheetPresenter.h"
@@ -65,7 +65,7 @@ bool writePdf(const QString &path, int pages)
 } // namespace
 
 // The viewer pushed over a root screen in a shown window, with recorded alerts, menus and hand-overs.
-class DocumentViewerTest : public HttpTest
+class DocumentViewerTest : public PushedScreenTest
 {
 protected:
     static void SetUpTestSuite()
@@ -75,29 +75,16 @@ protected:
     }
     void SetUp() override
     {
-        HttpTest::SetUp();
+        PushedScreenTest::SetUp();
         CacheDownload::setSettleTime(std::chrono::milliseconds(0));
-        m_alerts.install();
-        ActionSheetPresenter::setCurrent(&m_sheets);
-        m_router = std::make_unique<RecordingRouter>();
-        m_docs = Setting::sharedInstance()->docPath;
-        m_root = new ViewController;
-        m_nav = new NavigationController(m_root);
-        m_host = std::make_unique<WindowHost>();
-        m_host->setRootViewController(m_nav);
-        m_host->resize(768, 600);
-        m_host->show();
+        showRoot(QSize(768, 600));
     }
     void TearDown() override
     {
-        m_host.reset();
-        Background::waitForIdle();
+        closeWindow();
         FileHandle::resetForTesting();
-        m_router.reset();
-        ActionSheetPresenter::setCurrent(nullptr);
-        AlertPresenter::setCurrent(nullptr);
         CacheDownload::setSettleTime(CacheDownload::defaultSettleTime);
-        HttpTest::TearDown();
+        PushedScreenTest::TearDown();
     }
 
     // Pushes a viewer on `url` and waits until its document or message is on screen.
@@ -128,14 +115,7 @@ protected:
         return text;
     }
 
-    RecordingAlertPresenter m_alerts;
-    RecordingSheetPresenter m_sheets;
-    std::unique_ptr<RecordingRouter> m_router;
-    std::unique_ptr<WindowHost> m_host;
-    QPointer<ViewController> m_root;
-    QPointer<NavigationController> m_nav;
     QPointer<Phone_RichTextVC> m_vc;
-    QString m_docs;
 };
 
 TEST(DocumentSourceTest, TextIsUtf8WhenValidAndLatin1Otherwise)

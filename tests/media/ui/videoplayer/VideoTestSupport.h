@@ -1,8 +1,6 @@
 #pragma once
 
-#include "support/HttpTestSupport.h"
-#include "support/RecordingRouter.h"
-#include "support/RecordingSheetPresenter.h"
+#include "support/PushedScreenTest.h"
 #include "support/TestSupport.h"
 
 #include "Shared/Setting/Setting.h"
@@ -20,26 +18,14 @@
 
 // A player screen pushed over a root screen in a shown window, with recorded alerts, menus and
 // hand-overs.
-class VideoScreenTest : public HttpTest
+class VideoScreenTest : public PushedScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        HttpTest::SetUp();
-        m_alerts.install();
-        ActionSheetPresenter::setCurrent(&m_sheets);
-        m_router = std::make_unique<RecordingRouter>();
-        m_docs = Setting::sharedInstance()->docPath;
-    }
     void TearDown() override
     {
-        m_host.reset();
-        Background::waitForIdle();
+        closeWindow();
         m_services.reset();
-        m_router.reset();
-        ActionSheetPresenter::setCurrent(nullptr);
-        AlertPresenter::setCurrent(nullptr);
-        HttpTest::TearDown();
+        PushedScreenTest::TearDown();
     }
 
     // A session as a tap on a video starts it.
@@ -52,12 +38,7 @@ protected:
 
     VideoPreviewVC *open(const QList<QUrl> &items, int index, const QSize &size = QSize(768, 600))
     {
-        m_root = new ViewController;
-        m_nav = new NavigationController(m_root);
-        m_host = std::make_unique<WindowHost>();
-        m_host->setRootViewController(m_nav);
-        m_host->resize(size);
-        m_host->show();
+        showRoot(size);
         m_vc = new VideoPreviewVC(tapSession());
         m_nav->pushViewController(m_vc, false);
         m_vc->load(items, index, {});
@@ -73,14 +54,7 @@ protected:
         return QUrl::fromLocalFile(m_docs + QLatin1Char('/') + relative);
     }
 
-    RecordingAlertPresenter m_alerts;
-    RecordingSheetPresenter m_sheets;
-    std::unique_ptr<RecordingRouter> m_router;
-    std::unique_ptr<WindowHost> m_host;
-    QPointer<ViewController> m_root;
-    QPointer<NavigationController> m_nav;
     QPointer<VideoPreviewVC> m_vc;
-    QString m_docs;
 };
 
 namespace VideoFixture {
