@@ -5,7 +5,7 @@
 #include "Shared/Setting/Setting.h"
 #include "media/ui/musicplayer/Phone_AudioPlayerView2.h"
 #include "platform/Localization.h"
-#include "platform/services/ShareTargets.h"
+#include "platform/services/ShareEntries.h"
 #include "platform/ui/ImageNamed.h"
 
 namespace {
@@ -61,33 +61,17 @@ void Phone_AudioPlayerVC::share(QObject *sender)
     const QUrl item = currentItem();
     if (item.isEmpty())
         return;
-    ActionItemList entries {
-        ActionItem::actionItem(localized("Open in"), this, &Phone_AudioPlayerVC::openIn),
-        ActionItem::actionItem(localized("Email"), this, &Phone_AudioPlayerVC::email),
-    };
+    QList<ShareEntry> shown {ShareEntry::OpenIn, ShareEntry::Email};
     if (!item.isLocalFile())
-        entries.append(ActionItem::actionItem(localized("Copy URL"), this, &Phone_AudioPlayerVC::copyURL));
+        shown << ShareEntry::CopyURL;
+    ActionItemList entries;
+    for (ShareEntry entry : shown) {
+        // Each for the song playing when it is chosen.
+        entries << ActionItem::actionItem(shareEntryTitle(entry), this, [this, entry](QObject *anchor) {
+            if (const QUrl playing = currentItem(); !playing.isEmpty())
+                shareWith(entry, {playing}, anchor);
+        });
+    }
     ActionSheetBuilder::builder()->presentActionSheetFromAnchor(
         sender, QRect(), entries, localized("Share to"));
-}
-
-void Phone_AudioPlayerVC::openIn(QObject *anchor)
-{
-    const QUrl item = currentItem();
-    if (!item.isEmpty())
-        OpenInService::current()->openIn(item, anchor, QRect());
-}
-
-void Phone_AudioPlayerVC::email(QObject *)
-{
-    const QUrl item = currentItem();
-    if (!item.isEmpty())
-        MailService::current()->mailFiles({item});
-}
-
-void Phone_AudioPlayerVC::copyURL(QObject *)
-{
-    const QUrl item = currentItem();
-    if (!item.isEmpty())
-        CopyURLService::current()->copyURL(item);
 }

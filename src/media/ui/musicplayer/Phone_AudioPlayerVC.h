@@ -20,9 +20,6 @@ public:
 
     // The share menu of the playing song, from the bar button.
     void share(QObject *sender);
-    void openIn(QObject *anchor);
-    void email(QObject *anchor);
-    void copyURL(QObject *anchor);
 
 protected:
     void viewDidAppear(bool animated) override;

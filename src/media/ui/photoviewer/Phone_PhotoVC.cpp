@@ -1,7 +1,6 @@
 #include "media/ui/photoviewer/Phone_PhotoVC.h"
 
 #include "media/ui/photoviewer/Phone_PhotoView.h"
-#include "platform/services/ShareTargets.h"
 #include "platform/ui/NavigationController.h"
 
 #include <QVBoxLayout>
@@ -71,34 +70,4 @@ void Phone_PhotoVC::viewWillDisappear(bool animated)
         // The screen under this one keeps the bar it had.
         navigation->setNavigationBarHidden(m_barHidden, animated);
     }
-}
-
-void Phone_PhotoVC::open(QObject *anchor)
-{
-    if (const QUrl url = m_photoView->selectedUrl(); !url.isEmpty())
-        OpenInService::current()->openIn(url, anchor, {});
-}
-
-void Phone_PhotoVC::onMail(QObject *)
-{
-    if (const QUrl url = m_photoView->selectedUrl(); !url.isEmpty())
-        MailService::current()->mailFiles({url});
-}
-
-void Phone_PhotoVC::onTweet(QObject *)
-{
-    if (const QUrl url = m_photoView->selectedUrl(); !url.isEmpty())
-        SocialShare::current()->postToTwitter(url);
-}
-
-void Phone_PhotoVC::onFacebook(QObject *)
-{
-    if (const QUrl url = m_photoView->selectedUrl(); !url.isEmpty())
-        SocialShare::current()->postToFacebook(url);
-}
-
-void Phone_PhotoVC::onExportToCameraRoll(QObject *)
-{
-    if (const QUrl url = m_photoView->selectedUrl(); !url.isEmpty())
-        PhotoLibraryService::current()->exportToLibrary({url});
 }

@@ -21,13 +21,6 @@ public:
     void load(const QList<QUrl> &items, int index);
     void slideShow(const QList<QUrl> &items);
 
-    // The share actions, each for the photo on screen.
-    void open(QObject *anchor);
-    void onMail(QObject *anchor);
-    void onTweet(QObject *anchor);
-    void onFacebook(QObject *anchor);
-    void onExportToCameraRoll(QObject *anchor);
-
     bool prefersStatusBarHidden() const { return m_statusBarHidden; }
     void setStatusBarHidden(bool hidden) { m_statusBarHidden = hidden; }
 

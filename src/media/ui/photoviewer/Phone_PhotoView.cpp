@@ -9,6 +9,7 @@
 #include "platform/Background.h"
 #include "platform/Localization.h"
 #include "platform/NotificationNames.h"
+#include "platform/services/ShareEntries.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenLogging.h"
@@ -97,19 +98,18 @@ void Phone_PhotoView::onDoubleTapped()
 
 void Phone_PhotoView::share()
 {
-    Phone_PhotoVC *controller = qobject_cast<Phone_PhotoVC *>(m_viewController.data());
-    if (!controller)
-        return;
+    ActionItemList entries;
+    for (ShareEntry entry : {ShareEntry::Facebook, ShareEntry::Twitter, ShareEntry::Email,
+             ShareEntry::CameraRoll, ShareEntry::OpenIn}) {
+        // Each for the photo on screen when it is chosen.
+        entries << ActionItem::actionItem(shareEntryTitle(entry), this, [this, entry](QObject *anchor) {
+            if (const QUrl url = selectedUrl(); !url.isEmpty())
+                shareWith(entry, {url}, anchor);
+        });
+    }
     ActionSheetBuilder *builder = ActionSheetBuilder::builder();
     builder->setActionSheetBuilderDelegate(nullptr);
-    builder->presentActionSheetFromAnchor(m_toolbar, {},
-        {ActionItem::actionItem(localized("Facebook"), controller, &Phone_PhotoVC::onFacebook),
-            ActionItem::actionItem(localized("Twitter"), controller, &Phone_PhotoVC::onTweet),
-            ActionItem::actionItem(localized("Email"), controller, &Phone_PhotoVC::onMail),
-            ActionItem::actionItem(
-                localized("Camera Roll"), controller, &Phone_PhotoVC::onExportToCameraRoll),
-            ActionItem::actionItem(localized("Open in"), controller, &Phone_PhotoVC::open)},
-        localized("Share to"));
+    builder->presentActionSheetFromAnchor(m_toolbar, {}, entries, localized("Share to"));
 }
 
 void Phone_PhotoView::play()
