@@ -11,7 +11,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Background.h"
 #include "platform/Localization.h"
-#include "platform/services/ShareTargets.h"
+#include "platform/services/ShareEntries.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/ScreenLogging.h"
@@ -342,14 +342,14 @@ void RichTextView::showFileInfo()
 void RichTextView::share()
 {
     const QUrl item = m_url;
+    ActionItemList entries;
+    for (ShareEntry entry : {ShareEntry::OpenIn, ShareEntry::Email}) {
+        entries << ActionItem::actionItem(shareEntryTitle(entry), this,
+            [this, entry, item](QObject *) { shareWith(entry, {item}, m_shareButton); });
+    }
     ActionSheetBuilder *builder = ActionSheetBuilder::builder();
     builder->setActionSheetBuilderDelegate(nullptr);
-    builder->presentActionSheetFromAnchor(m_footer, {},
-        {ActionItem::actionItem(localized("Open in"), this,
-             [this, item](QObject *) { OpenInService::current()->openIn(item, m_shareButton, {}); }),
-            ActionItem::actionItem(
-                localized("Email"), this, [item](QObject *) { MailService::current()->mailFiles({item}); })},
-        localized("Share to"));
+    builder->presentActionSheetFromAnchor(m_footer, {}, entries, localized("Share to"));
 }
 
 void RichTextView::copy()
