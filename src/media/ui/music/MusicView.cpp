@@ -12,6 +12,7 @@
 #include "media/ui/MediaGridDelete.h"
 #include "media/ui/MediaGridModel.h"
 #include "media/ui/MediaGridView.h"
+#include "media/ui/MediaLibraryFrame.h"
 #include "media/ui/filter/FilterSheet.h"
 #include "media/ui/music/MusicCVC.h"
 #include "platform/Localization.h"
@@ -30,7 +31,8 @@ MusicView::MusicView(QWidget *parent)
     : QWidget(parent),
       m_gridView(new MediaGridView(this)),
       m_model(new MediaGridModel(this)),
-      m_footer(new Toolbar(this))
+      m_footer(new Toolbar(this)),
+      m_frame(new MediaLibraryFrame(this, m_gridView, m_footer))
 {
     setAutoFillBackground(true);
     setPalette(QPalette(Qt::white));
@@ -93,9 +95,7 @@ void MusicView::processCache()
 void MusicView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int bottom = height() - Toolbar::Height;
-    m_footer->setGeometry(0, bottom, width(), Toolbar::Height);
-    m_gridView->setGeometry(0, 0, width(), qMax(0, bottom));
+    m_frame->layout();
 }
 
 bool MusicView::eventFilter(QObject *watched, QEvent *event)

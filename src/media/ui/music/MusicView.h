@@ -13,6 +13,7 @@
 
 class BarButtonItem;
 class MediaGridModel;
+class MediaLibraryFrame;
 class MediaGridView;
 class Toolbar;
 
@@ -75,6 +76,7 @@ private:
     MediaGridView *m_gridView;
     MediaGridModel *m_model;
     Toolbar *m_footer;
+    MediaLibraryFrame *m_frame;
     MediaMetadataList m_allItems;
     MusicSort::Sorter m_sorter;
     bool m_editingMode = false;

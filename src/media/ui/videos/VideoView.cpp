@@ -10,6 +10,7 @@
 #include "media/ui/MediaGridDelete.h"
 #include "media/ui/MediaGridModel.h"
 #include "media/ui/MediaGridView.h"
+#include "media/ui/MediaLibraryFrame.h"
 #include "media/ui/videos/VideoCVC.h"
 #include "media/ui/videos/VideoLibraryRules.h"
 #include "platform/Localization.h"
@@ -25,7 +26,8 @@ VideoView::VideoView(QWidget *parent)
     : QWidget(parent),
       m_gridView(new MediaGridView(this)),
       m_model(new MediaGridModel(this)),
-      m_footer(new Toolbar(this))
+      m_footer(new Toolbar(this)),
+      m_frame(new MediaLibraryFrame(this, m_gridView, m_footer))
 {
     setAutoFillBackground(true);
     setPalette(QPalette(Qt::white));
@@ -78,9 +80,7 @@ void VideoView::mediaCached(const QUrl &itemUrl)
 void VideoView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int bottom = height() - Toolbar::Height;
-    m_footer->setGeometry(0, bottom, width(), Toolbar::Height);
-    m_gridView->setGeometry(0, 0, width(), qMax(0, bottom));
+    m_frame->layout();
 }
 
 BarButtonItem *VideoView::toolButton(const QString &image, void (VideoView::*action)())

@@ -12,6 +12,7 @@
 
 class BarButtonItem;
 class MediaGridModel;
+class MediaLibraryFrame;
 class MediaGridView;
 class Toolbar;
 
@@ -66,6 +67,7 @@ private:
     MediaGridView *m_gridView;
     MediaGridModel *m_model;
     Toolbar *m_footer;
+    MediaLibraryFrame *m_frame;
     MediaMetadataList m_allItems;
     bool m_editingMode = false;
     int m_sortType = 256;

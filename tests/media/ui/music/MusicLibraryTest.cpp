@@ -2,6 +2,7 @@
 #include "files/ui/explorer/ExplorerTestSupport.h"
 #include "media/ui/MediaGridModel.h"
 #include "media/ui/MediaGridView.h"
+#include "media/ui/TransferBarCheck.h"
 #include "media/ui/music/MusicCVC.h"
 #include "media/ui/music/MusicVC.h"
 #include "media/ui/music/MusicView.h"
@@ -183,4 +184,12 @@ TEST_F(MusicLibraryTest, RowsShowNameSubtitleAndMakeRoomForTheCheckMark)
     EXPECT_EQ(editing.border.p1().x(), c);
     EXPECT_TRUE(editing.detail.isEmpty());
     EXPECT_DOUBLE_EQ(editing.name.center().y(), 44 + 22) << "a name alone is centred";
+}
+
+TEST_F(MusicLibraryTest, TheTransferBarShowsAboveTheToolbarWhileATransferRuns)
+{
+    // In edit mode too: the toolbar's items change, its place does not.
+    view->setAllItems(library({{QStringLiteral("a"), {}, {}}}));
+    tool("tool_select")->trigger();
+    expectTransferBarFollowsTransfers(view.get(), view->gridView(), view->footer());
 }

@@ -1,3 +1,4 @@
+#include "media/ui/TransferBarCheck.h"
 #include "support/RecordingRouter.h"
 #include "support/RecordingSheetPresenter.h"
 #include "support/ScopedServices.h"
@@ -7,6 +8,7 @@
 #include "Shared/Setting/Setting.h"
 #include "files/FileOpener.h"
 #include "media/ui/MediaGridModel.h"
+#include "media/ui/MediaGridView.h"
 #include "media/ui/videos/VideoLibraryRules.h"
 #include "media/ui/videos/VideoView.h"
 #include "platform/ui/BarButtonItem.h"
@@ -201,4 +203,9 @@ TEST_F(VideoLibraryScreenTest, EditModeSelectAllTitlesAndShareEntriesByCount)
     m_view->cancel();
     EXPECT_EQ(m_vc.leftBarButtonItem(), nullptr);
     EXPECT_FALSE(m_view->editingMode());
+}
+
+TEST_F(VideoLibraryScreenTest, TheTransferBarShowsAboveTheToolbarWhileATransferRuns)
+{
+    expectTransferBarFollowsTransfers(m_view.get(), m_view->gridView(), m_view->footer());
 }
