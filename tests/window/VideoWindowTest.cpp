@@ -75,8 +75,13 @@ protected:
         // The poster's play button sits in the middle of the picture above the toolbar.
         const QSize window = windowRect().size();
         click(QPoint(window.width() / 2, 44 + (window.height() - 44 - 44) / 2));
+        // The cues are drawn low on the picture: reading only the window's lower half keeps each
+        // reading short on a loaded machine, while the clip plays on.
+        const QRect whole = windowRect();
+        const QRect low(whole.left(), whole.center().y(), whole.width(), whole.height() / 2);
         ScreenText seen;
-        EXPECT_TRUE(waitForText(QStringLiteral("HELLO SUBTITLE"), 20000, &seen)) << seen.text().toStdString();
+        EXPECT_TRUE(waitForText(QStringLiteral("HELLO SUBTITLE"), 20000, &seen, low))
+            << seen.text().toStdString();
         screenshot(QStringLiteral("first-cue"));
 
         // Ten seconds on with each press of the arrow key, until the second cue shows.
@@ -88,7 +93,7 @@ protected:
                     return text.contains(QStringLiteral("SECOND CUE")) &&
                         !text.contains(QStringLiteral("HELLO SUBTITLE"));
                 },
-                4000, &seen);
+                4000, &seen, low);
         }
         EXPECT_TRUE(second) << seen.text().toStdString();
         screenshot(QStringLiteral("second-cue"));
