@@ -201,8 +201,11 @@ void WindowTest::findWindow()
             QThread::msleep(100);
     }
     ASSERT_FALSE(m_window.isEmpty()) << "no window appeared";
-    // Without a window manager nobody hands the window the keyboard.
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window});
+    // Without a window manager nobody hands the window the keyboard. A sheet the application opened
+    // meanwhile has already taken it (a modal window asks for the keyboard itself): it keeps it.
+    const QString focused = xdotool({QStringLiteral("getwindowfocus")}).trimmed();
+    if (focused.isEmpty() || xdotool({QStringLiteral("getwindowpid"), focused}).trimmed() != pid)
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window});
 }
 
 int WindowTest::launchAgain(const QStringList &arguments)
@@ -377,11 +380,13 @@ QList<QPoint> WindowTest::toolbarButtons(int barHeight)
     QList<QPoint> centres;
     if (screen.isNull() || window.isEmpty())
         return centres;
-    // Rows clear of the bar's edges; the background is what the bar shows at its left end.
+    // Rows clear of the bar's edges; a column's background is what the bar shows just below its top
+    // edge, above any button: a translucent bar over a photo narrower than the window is tinted by
+    // the photo in the middle and plain at the ends.
     const int top = window.height() - barHeight + 6;
     const int bottom = window.height() - 6;
-    const QColor background = pixel(screen, QPoint(1, window.height() - barHeight / 2));
     const auto differs = [&](int x) {
+        const QColor background = pixel(screen, QPoint(x, window.height() - barHeight + 3));
         for (int y = top; y < bottom; ++y) {
             const QColor c = pixel(screen, QPoint(x, y));
             if (qAbs(c.red() - background.red()) + qAbs(c.green() - background.green()) +
