@@ -81,9 +81,8 @@ std::unique_ptr<FileItemParser> FileItemParser::parse(
 }
 
 FileItemParser::FileItemParser(FileSystemClientDelegate *delegate, const QUrl &url)
-    : m_delegate(delegate), m_url(url)
+    : m_tokenizer(this, KeepsText), m_delegate(delegate), m_url(url)
 {
-    m_reader.setNamespaceProcessing(true);
     m_entryLimit = NetworkLimits::listingEntryLimit();
     m_byteLimit = NetworkLimits::listingByteLimit();
     if (m_delegate) {
@@ -95,15 +94,14 @@ FileItemParser::FileItemParser(FileSystemClientDelegate *delegate, const QUrl &u
 
 void FileItemParser::addData(const QByteArray &chunk)
 {
-    if (m_hasError || m_finished)
+    if (hasError() || m_finished)
         return;
     m_bytes += chunk.size();
     if (m_bytes > m_byteLimit) {
         refuse(QStringLiteral("the listing is larger than %1 bytes").arg(m_byteLimit));
         return;
     }
-    m_reader.addData(chunk);
-    readAvailable();
+    m_tokenizer.addData(chunk);
 }
 
 void FileItemParser::finish()
@@ -111,72 +109,31 @@ void FileItemParser::finish()
     if (m_finished)
         return;
     m_finished = true;
-    if (m_hasError)
-        return;
-    readAvailable();
-    if (!m_hasError && m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
-        m_hasError = true;
-        m_errorString = m_reader.errorString();
-    } else if (!m_hasError && m_reader.tokenType() != QXmlStreamReader::EndDocument) {
-        m_hasError = true;
-        m_errorString = QStringLiteral("incomplete document");
-    }
-}
-
-void FileItemParser::readAvailable()
-{
-    while (!m_reader.atEnd()) {
-        switch (m_reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            startElement(classify(m_reader.namespaceUri(), m_reader.name()));
-            break;
-        case QXmlStreamReader::DTD:
-            // Entities are where a small reply becomes a huge one; a multistatus needs none.
-            m_reader.raiseError(QStringLiteral("a listing with a DOCTYPE is refused"));
-            break;
-        case QXmlStreamReader::EndElement:
-            endElement();
-            break;
-        case QXmlStreamReader::Characters:
-            // Only the texts read at an end tag are kept.
-            if (!m_nodeStack.isEmpty() && (m_nodeStack.last() & KeepsText))
-                m_cache += m_reader.text();
-            break;
-        default:
-            break;
-        }
-    }
-    if (!m_hasError && m_reader.hasError() &&
-        m_reader.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
-        m_hasError = true;
-        m_errorString = m_reader.errorString();
-    }
+    m_tokenizer.finish();
 }
 
 void FileItemParser::refuse(const QString &reason)
 {
-    m_hasError = true;
-    m_errorString = reason;
-    m_reader.raiseError(reason); // ends the read loop
+    m_tokenizer.raiseError(reason);
 }
 
-quint16 FileItemParser::classify(QStringView namespaceUri, QStringView name)
+quint16 FileItemParser::classify(QByteArrayView namespaceUri, QByteArrayView name)
 {
-    if (namespaceUri != QLatin1String("DAV:"))
+    if (namespaceUri != "DAV:")
         return 0;
     static const struct
     {
-        QLatin1String name;
+        QByteArrayView name;
         quint16 kind;
     } known[] = {
-        {QLatin1String("response"), IsResponse},
-        {QLatin1String("href"), IsHref},
-        {QLatin1String("prop"), IsProp},
-        {QLatin1String("multistatus"), IsMultistatus},
-        {QLatin1String("getcontentlength"), IsLength},
-        {QLatin1String("creationdate"), IsCreated},
-        {QLatin1String("getlastmodified"), IsModified},
-        {QLatin1String("collection"), IsCollection},
+        {"response", IsResponse},
+        {"href", IsHref},
+        {"prop", IsProp},
+        {"multistatus", IsMultistatus},
+        {"getcontentlength", IsLength},
+        {"creationdate", IsCreated},
+        {"getlastmodified", IsModified},
+        {"collection", IsCollection},
     };
     for (const auto &entry : known) {
         if (name == entry.name)
@@ -185,14 +142,13 @@ quint16 FileItemParser::classify(QStringView namespaceUri, QStringView name)
     return 0;
 }
 
-void FileItemParser::startElement(quint16 kind)
+quint16 FileItemParser::startElement(QByteArrayView namespaceUri, QByteArrayView localName)
 {
-    m_cache.resize(0); // keeps its capacity for the next text
-    m_nodeStack.append(kind);
+    const quint16 kind = classify(namespaceUri, localName);
     if (kind & IsResponse) {
         if (++m_responses > m_entryLimit) {
             refuse(QStringLiteral("the listing holds more than %1 entries").arg(m_entryLimit));
-            return;
+            return kind;
         }
         auto item = std::make_shared<FileItem>();
         m_items.append(item);
@@ -204,21 +160,14 @@ void FileItemParser::startElement(quint16 kind)
         m_items.last()->isDirectory = true;
         m_items.last()->filetype = FileTypeFolder;
     }
+    return kind;
 }
 
-void FileItemParser::endElement()
+void FileItemParser::endElement(quint16 element, quint16 parent, QStringView text)
 {
-    if (m_nodeStack.isEmpty())
-        return;
-    const quint16 element = m_nodeStack.last();
-    m_nodeStack.removeLast();
-    if (m_nodeStack.isEmpty())
-        return;
-    const quint16 parent = m_nodeStack.last();
-
     if ((parent & IsResponse) && (element & IsHref)) {
         if (!m_items.isEmpty())
-            nameEntry(QStringView(m_cache).trimmed());
+            nameEntry(text.trimmed());
         return;
     }
     if (element & IsResponse) {
@@ -232,18 +181,18 @@ void FileItemParser::endElement()
 
     // Property texts hold no escapes as a rule: those are read in place.
     QString decoded;
-    QStringView text = QStringView(m_cache).trimmed();
-    if (text.contains(QLatin1Char('%'))) {
-        decoded = strictPercentDecode(m_cache).value_or(QString()).trimmed();
-        text = decoded;
+    QStringView value = text.trimmed();
+    if (value.contains(QLatin1Char('%'))) {
+        decoded = strictPercentDecode(text).value_or(QString()).trimmed();
+        value = decoded;
     }
     FileItem &item = *m_items.last();
     if (element & IsLength)
-        item.size = int64Value(text);
+        item.size = int64Value(value);
     else if (element & IsCreated)
-        item.createdDate = parseCreationDate(text);
+        item.createdDate = parseCreationDate(value);
     else
-        item.date = parseLastModified(text);
+        item.date = parseLastModified(value);
 }
 
 void FileItemParser::nameEntry(QStringView rawHref)

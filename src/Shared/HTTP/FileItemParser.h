@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Shared/HTTP/MultistatusTokenizer.h"
 #include "Shared/Setting/FileItem.h"
 
 #include <QByteArray>
@@ -8,8 +9,6 @@
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
-#include <QVarLengthArray>
-#include <QXmlStreamReader>
 #include <memory>
 #include <optional>
 
@@ -32,7 +31,7 @@ public:
 // Entries whose name a listing cannot use ("", "..", "." other than the requested item, or holding
 // "/" or NUL) are dropped. A hostile reply is refused: any DOCTYPE (no entity is ever expanded), more
 // entries or more bytes than NetworkLimits allows for one listing.
-class FileItemParser
+class FileItemParser : private MultistatusTokenizer::Handler
 {
 public:
     static constexpr qsizetype BatchSize = 101;
@@ -50,8 +49,8 @@ public:
     const FileItemList &items() const { return m_items; }
     // Entries of the reply that were left out because their names cannot be used.
     qsizetype droppedItems() const { return m_droppedItems; }
-    bool hasError() const { return m_hasError; }
-    QString errorString() const { return m_errorString; }
+    bool hasError() const { return m_tokenizer.hasError(); }
+    QString errorString() const { return m_tokenizer.errorString(); }
 
     // Percent-decoding that refuses a "%" without two hex digits and bytes that are not UTF-8.
     static std::optional<QString> strictPercentDecode(QStringView text);
@@ -61,7 +60,6 @@ public:
     static QDateTime parseLastModified(QStringView text);
 
 private:
-    void readAvailable();
     // What an element of the DAV: namespace is to the parser, as bits.
     enum ElementKind : quint16 {
         IsResponse = 1,
@@ -75,14 +73,14 @@ private:
         KeepsText = IsHref | IsLength | IsCreated | IsModified,
     };
     void refuse(const QString &reason);
-    static quint16 classify(QStringView namespaceUri, QStringView name);
-    void startElement(quint16 kind);
-    void endElement();
+    static quint16 classify(QByteArrayView namespaceUri, QByteArrayView name);
+    quint16 startElement(QByteArrayView namespaceUri, QByteArrayView localName) override;
+    void endElement(quint16 element, quint16 parent, QStringView text) override;
     void nameEntry(QStringView rawHref);
     void endResponse();
     void deliverBatch();
 
-    QXmlStreamReader m_reader;
+    MultistatusTokenizer m_tokenizer;
     FileSystemClientDelegate *m_delegate = nullptr;
     QPointer<const QObject> m_delegateContext;
     bool m_hasContext = false;
@@ -90,16 +88,12 @@ private:
     QString m_requestedPath; // decoded, without a final "/"
     FileItemList m_items;
     FileItemList m_segmentItems;
-    QString m_cache;
-    QVarLengthArray<quint16, 16> m_nodeStack;
     bool m_foundFirstItem = false;
     bool m_currentIsFirst = false;
     qsizetype m_droppedItems = 0;
-    bool m_hasError = false;
     bool m_finished = false;
     qint64 m_bytes = 0;
     qint64 m_responses = 0;
     qint64 m_entryLimit = 0;
     qint64 m_byteLimit = 0;
-    QString m_errorString;
 };

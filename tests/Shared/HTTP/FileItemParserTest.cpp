@@ -423,3 +423,158 @@ TEST(FileItemParser, StrictPercentDecoding)
         }
     }
 }
+
+namespace {
+
+// What a parse gives, for comparing however the reply was cut.
+struct Outcome
+{
+    bool error = false;
+    QStringList names;
+    QList<qint64> sizes;
+    QList<bool> folders;
+    QList<QDateTime> dates;
+    qsizetype dropped = 0;
+
+    bool operator==(const Outcome &) const = default;
+};
+
+Outcome outcomeOf(const FileItemParser &parser)
+{
+    Outcome outcome;
+    outcome.error = parser.hasError();
+    outcome.dropped = parser.droppedItems();
+    for (const auto &item : parser.items()) {
+        outcome.names << item->name;
+        outcome.sizes << item->size;
+        outcome.folders << item->isDirectory;
+        outcome.dates << item->date;
+    }
+    return outcome;
+}
+
+Outcome parsedInPieces(const QByteArray &reply, const QList<qsizetype> &cuts)
+{
+    FileItemParser parser(nullptr, photos);
+    qsizetype from = 0;
+    for (const qsizetype cut : cuts) {
+        parser.addData(reply.mid(from, cut - from));
+        from = cut;
+    }
+    parser.addData(reply.mid(from));
+    parser.finish();
+    return outcomeOf(parser);
+}
+
+std::string describe(const Outcome &outcome)
+{
+    return (outcome.error ? "error, " : "ok, ") + outcome.names.join(QLatin1Char('|')).toStdString();
+}
+
+} // namespace
+
+TEST(FileItemParser, SameResultWhereverTheReplyIsCut)
+{
+    const QByteArray folder = apacheEntry("/Photos/", true);
+    auto child = [](const QByteArray &href) { return apacheEntry(href, false, 42); };
+    auto named = [&](const QByteArray &href) { return multistatus(folder + child(href)); };
+    QByteArray crlf = named("/Photos/crlf.jpg");
+    crlf.replace("\n", "\r\n");
+    QByteArray singleQuotes = named("/Photos/q.jpg");
+    singleQuotes.replace('"', '\'');
+    const QByteArray plainHeader = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+
+    const struct
+    {
+        const char *label;
+        QByteArray reply;
+        QStringList children; // names after "."; ignored when the reply is refused
+        bool error;
+    } cases[] = {
+        {"Apache listing",
+            multistatus(folder + child("/Photos/a%20b.jpg") + child("/Photos/Sub%C3%A9/") +
+                child("/Photos/empty.txt")),
+            {QStringLiteral("a b.jpg"), QStringLiteral("Subé"), QStringLiteral("empty.txt")}, false},
+        {"predefined entities", named("/Photos/&lt;a&amp;b&gt;&quot;&apos;.jpg"), {QStringLiteral("<a&b>\"'.jpg")},
+            false},
+        {"character references", named("/Photos/&#x41;&#66;&#xe9;&#x1F600;.jpg"),
+            {QString::fromUtf8("AB\xC3\xA9\xF0\x9F\x98\x80.jpg")}, false},
+        {"CDATA", named("<![CDATA[/Photos/c<d>&amp;.jpg]]>"), {QStringLiteral("c<d>&amp;.jpg")}, false},
+        {"comment and instruction inside a text", named("/Photos/e<!-- - x -->f<?note a?>g.jpg"),
+            {QStringLiteral("efg.jpg")}, false},
+        {"UTF-8 written out", named("/Photos/\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80.jpg"),
+            {QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80.jpg")}, false},
+        {"CRLF line ends", crlf, {QStringLiteral("crlf.jpg")}, false},
+        {"single quotes", singleQuotes, {QStringLiteral("q.jpg")}, false},
+        {"byte order mark", "\xEF\xBB\xBF" + named("/Photos/bom.jpg"), {QStringLiteral("bom.jpg")}, false},
+        {"no declaration", named("/Photos/x.jpg").mid(plainHeader.size()), {QStringLiteral("x.jpg")}, false},
+        {"namespace by reference, '>' in a value",
+            "<D:multistatus xmlns:D=\"DAV&#58;\" xmlns:o='urn:a>b' o:x=\"1 &gt; 0\">" + folder + child("/Photos/r.jpg") +
+                "</D:multistatus>",
+            {QStringLiteral("r.jpg")}, false},
+        {"comment and instruction around the root", "<!-- a -->\n<?pi?>" + named("/Photos/m.jpg").mid(plainHeader.size()) + "<!-- b -->\n",
+            {QStringLiteral("m.jpg")}, false},
+        {"dropped name", named("/Photos/%2E%2E"), {}, false},
+
+        {"invalid UTF-8", named("/Photos/\xC3(.jpg"), {}, true},
+        {"overlong UTF-8", named("/Photos/\xC0\xAF.jpg"), {}, true},
+        {"encoded surrogate", named("/Photos/\xED\xA0\x80.jpg"), {}, true},
+        {"control character", named("/Photos/\x01.jpg"), {}, true},
+        {"reference to no XML character", named("/Photos/&#1;.jpg"), {}, true},
+        {"undeclared entity", named("/Photos/&nbsp;.jpg"), {}, true},
+        {"unfinished reference", named("/Photos/&amp .jpg"), {}, true},
+        {"']]>' in text", named("/Photos/a]]>.jpg"), {}, true},
+        {"'<' in an attribute", QByteArray(named("/Photos/x.jpg")).replace("xmlns:D=\"DAV:\"", "xmlns:D=\"DAV:\" a=\"<\""),
+            {}, true},
+        {"attribute given twice", QByteArray(named("/Photos/x.jpg")).replace("xmlns:D=\"DAV:\"", "xmlns:D=\"DAV:\" a=\"1\" a=\"2\""),
+            {}, true},
+        {"another encoding", QByteArray(named("/Photos/x.jpg")).replace("utf-8", "ISO-8859-1"), {}, true},
+        {"declaration not first", "\n" + named("/Photos/x.jpg"), {}, true},
+        {"'--' in a comment", named("/Photos/x.jpg") + "<!-- a -- b -->", {}, true},
+        {"text after the root", named("/Photos/x.jpg") + "x", {}, true},
+        {"second root", named("/Photos/x.jpg") + "<D:multistatus xmlns:D=\"DAV:\"/>", {}, true},
+        {"CDATA outside the root", named("/Photos/x.jpg") + "<![CDATA[x]]>", {}, true},
+        {"two colons in a name", QByteArray(named("/Photos/x.jpg")).replace("D:href", "D:h:ref"), {}, true},
+        {"unclosed comment", named("/Photos/x.jpg") + "<!-- a", {}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto whole = FileItemParser::parse(c.reply, nullptr, photos);
+        ASSERT_TRUE(whole);
+        const Outcome expected = outcomeOf(*whole);
+        ASSERT_EQ(expected.error, c.error) << whole->errorString().toStdString();
+        if (!c.error) {
+            EXPECT_EQ(expected.names, QStringList {QStringLiteral(".")} + c.children);
+        }
+        // Cut once at every byte, and fed one byte at a time.
+        for (qsizetype cut = 1; cut < c.reply.size(); ++cut) {
+            const Outcome pieces = parsedInPieces(c.reply, {cut});
+            ASSERT_EQ(pieces, expected) << "cut at " << cut << ": " << describe(pieces);
+        }
+        QList<qsizetype> everyByte;
+        for (qsizetype cut = 1; cut < c.reply.size(); ++cut)
+            everyByte << cut;
+        EXPECT_EQ(parsedInPieces(c.reply, everyByte), expected);
+    }
+}
+
+TEST(FileItemParser, TokensLongerThanAPiece)
+{
+    // A comment, an attribute and a text each far longer than the pieces they come in.
+    const QByteArray longName(300 * 1024, 'n');
+    const QByteArray reply = multistatus(apacheEntry("/Photos/", true) + "<!--" + QByteArray(200 * 1024, 'c') +
+                                 "-->" + apacheEntry("/Photos/" + longName, false, 3))
+                                 .replace("<D:multistatus xmlns:D=\"DAV:\"",
+                                     "<D:multistatus xmlns:D=\"DAV:\" a=\"" + QByteArray(200 * 1024, '>') + "\"");
+    for (const qsizetype piece : {qsizetype(64 * 1024), qsizetype(1000), qsizetype(7)}) {
+        SCOPED_TRACE(piece);
+        FileItemParser parser(nullptr, photos);
+        for (qsizetype i = 0; i < reply.size(); i += piece)
+            parser.addData(reply.mid(i, piece));
+        parser.finish();
+        ASSERT_FALSE(parser.hasError()) << parser.errorString().toStdString();
+        ASSERT_EQ(parser.items().size(), 2);
+        EXPECT_EQ(parser.items()[1]->name, QString::fromLatin1(longName));
+        EXPECT_EQ(parser.items()[1]->size, 3);
+    }
+}
