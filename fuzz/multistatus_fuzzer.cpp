@@ -36,10 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A broken encoding is found at different points; only a good reply must match entry by entry.
     if (whole->hasError())
         return 0;
-    if (pieces.items().size() != items.size())
+    if (pieces.items().size() != items.size() || pieces.droppedItems() != whole->droppedItems())
         __builtin_trap();
     for (qsizetype i = 0; i < items.size(); ++i) {
-        if (pieces.items()[i]->name != items[i]->name || pieces.items()[i]->size != items[i]->size)
+        if (pieces.items()[i]->name != items[i]->name || pieces.items()[i]->size != items[i]->size ||
+            pieces.items()[i]->date != items[i]->date ||
+            pieces.items()[i]->isDirectory != items[i]->isDirectory)
             __builtin_trap();
     }
     return 0;

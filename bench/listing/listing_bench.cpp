@@ -80,9 +80,7 @@ int main(int argc, char **argv)
                 client.setDelegate(&delegate);
                 FileItemList items;
                 ok = client.listDir(folder, items);
-                std::sort(items.begin(), items.end(), [](const FileItemPtr &a, const FileItemPtr &b) {
-                    return a->compare(*b, FileSortNameAscending) < 0;
-                });
+                sortFileItems(items, FileSortNameAscending);
                 completeMs = clock.nsecsElapsed() / 1e6;
                 count = items.size();
                 heldBytes = heapInUse() - heapBefore;

@@ -151,8 +151,7 @@ qsizetype findFrom(const char *d, qsizetype from, qsizetype n, QByteArrayView te
 
 MultistatusTokenizer::MultistatusTokenizer(Handler *handler, quint16 keptKinds)
     : m_handler(handler), m_keptKinds(keptKinds)
-{
-}
+{ }
 
 void MultistatusTokenizer::addData(const QByteArray &chunk)
 {
@@ -410,7 +409,8 @@ bool MultistatusTokenizer::lookup(QByteArrayView prefix, QByteArrayView &uri) co
     for (qsizetype k = m_bindings.size() - 1; k >= 0; --k) {
         const Binding &binding = m_bindings[k];
         if (QByteArrayView(m_arena.constData() + binding.prefixStart, binding.prefixSize) == prefix) {
-            uri = QByteArrayView(m_arena.constData() + binding.prefixStart + binding.prefixSize, binding.uriSize);
+            uri = QByteArrayView(
+                m_arena.constData() + binding.prefixStart + binding.prefixSize, binding.uriSize);
             return true;
         }
     }
@@ -490,7 +490,8 @@ qsizetype MultistatusTokenizer::startTag(const char *d, qsizetype pos, qsizetype
     const qsizetype bindingsBefore = m_bindings.size();
     for (const Attribute &attribute : attributes) {
         if (attribute.name == "xmlns" || attribute.name.startsWith("xmlns:")) {
-            if (!declare(attribute.name.size() == 5 ? QByteArrayView() : attribute.name.sliced(6), attribute.value))
+            if (!declare(attribute.name.size() == 5 ? QByteArrayView() : attribute.name.sliced(6),
+                    attribute.value))
                 return Failed;
         } else if (!checkAttributeValue(attribute.value, nullptr)) {
             return Failed;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -163,6 +164,37 @@ int FileItem::compare(const FileItem &other, int sortType) const
     default:
         return 0;
     }
+}
+
+void sortFileItems(FileItemList &items, int sortType)
+{
+    const bool byName = sortType == FileSortNameAscending || sortType == FileSortNameDescending;
+    const bool byType = sortType == FileSortTypeAscending || sortType == FileSortTypeDescending;
+    if (!byName && !byType) {
+        std::stable_sort(items.begin(), items.end(),
+            [sortType](const FileItemPtr &a, const FileItemPtr &b) { return a->compare(*b, sortType) < 0; });
+        return;
+    }
+    struct Keyed
+    {
+        QStringView key;
+        bool isDirectory;
+        FileItemPtr item;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(items.size()));
+    for (FileItemPtr &item : items) {
+        const QStringView key = byName ? lastPathComponent(item->name) : pathExtension(item->name);
+        keyed.push_back({key, item->isDirectory, std::move(item)});
+    }
+    const bool descending = sortType == FileSortNameDescending || sortType == FileSortTypeDescending;
+    std::stable_sort(keyed.begin(), keyed.end(), [descending](const Keyed &a, const Keyed &b) {
+        const int order =
+            a.isDirectory != b.isDirectory ? (a.isDirectory ? -1 : 1) : caseInsensitive(a.key, b.key);
+        return descending ? order > 0 : order < 0;
+    });
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items[i] = std::move(keyed[size_t(i)].item);
 }
 
 void recursivePath(const QString &path, FileItemList &list, bool recursive, LocalListingVariant variant)

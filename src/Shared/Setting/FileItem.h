@@ -45,6 +45,10 @@ struct FileItem
     int compare(const FileItem &other, int sortType) const;
 };
 
+// Sorts `items` stably by the sort code, in the order FileItem::compare gives. Name and type keys are
+// found once per entry rather than once per comparison.
+void sortFileItems(FileItemList &items, int sortType);
+
 // What differs between the screens that list a local folder.
 enum class LocalListingVariant {
     SkipHidden, // media scan, local copies, subtitle look-up: names beginning with "." are skipped

@@ -495,8 +495,8 @@ TEST(FileItemParser, SameResultWhereverTheReplyIsCut)
             multistatus(folder + child("/Photos/a%20b.jpg") + child("/Photos/Sub%C3%A9/") +
                 child("/Photos/empty.txt")),
             {QStringLiteral("a b.jpg"), QStringLiteral("Subé"), QStringLiteral("empty.txt")}, false},
-        {"predefined entities", named("/Photos/&lt;a&amp;b&gt;&quot;&apos;.jpg"), {QStringLiteral("<a&b>\"'.jpg")},
-            false},
+        {"predefined entities", named("/Photos/&lt;a&amp;b&gt;&quot;&apos;.jpg"),
+            {QStringLiteral("<a&b>\"'.jpg")}, false},
         {"character references", named("/Photos/&#x41;&#66;&#xe9;&#x1F600;.jpg"),
             {QString::fromUtf8("AB\xC3\xA9\xF0\x9F\x98\x80.jpg")}, false},
         {"CDATA", named("<![CDATA[/Photos/c<d>&amp;.jpg]]>"), {QStringLiteral("c<d>&amp;.jpg")}, false},
@@ -509,10 +509,11 @@ TEST(FileItemParser, SameResultWhereverTheReplyIsCut)
         {"byte order mark", "\xEF\xBB\xBF" + named("/Photos/bom.jpg"), {QStringLiteral("bom.jpg")}, false},
         {"no declaration", named("/Photos/x.jpg").mid(plainHeader.size()), {QStringLiteral("x.jpg")}, false},
         {"namespace by reference, '>' in a value",
-            "<D:multistatus xmlns:D=\"DAV&#58;\" xmlns:o='urn:a>b' o:x=\"1 &gt; 0\">" + folder + child("/Photos/r.jpg") +
-                "</D:multistatus>",
+            "<D:multistatus xmlns:D=\"DAV&#58;\" xmlns:o='urn:a>b' o:x=\"1 &gt; 0\">" + folder +
+                child("/Photos/r.jpg") + "</D:multistatus>",
             {QStringLiteral("r.jpg")}, false},
-        {"comment and instruction around the root", "<!-- a -->\n<?pi?>" + named("/Photos/m.jpg").mid(plainHeader.size()) + "<!-- b -->\n",
+        {"comment and instruction around the root",
+            "<!-- a -->\n<?pi?>" + named("/Photos/m.jpg").mid(plainHeader.size()) + "<!-- b -->\n",
             {QStringLiteral("m.jpg")}, false},
         {"dropped name", named("/Photos/%2E%2E"), {}, false},
 
@@ -524,9 +525,12 @@ TEST(FileItemParser, SameResultWhereverTheReplyIsCut)
         {"undeclared entity", named("/Photos/&nbsp;.jpg"), {}, true},
         {"unfinished reference", named("/Photos/&amp .jpg"), {}, true},
         {"']]>' in text", named("/Photos/a]]>.jpg"), {}, true},
-        {"'<' in an attribute", QByteArray(named("/Photos/x.jpg")).replace("xmlns:D=\"DAV:\"", "xmlns:D=\"DAV:\" a=\"<\""),
-            {}, true},
-        {"attribute given twice", QByteArray(named("/Photos/x.jpg")).replace("xmlns:D=\"DAV:\"", "xmlns:D=\"DAV:\" a=\"1\" a=\"2\""),
+        {"'<' in an attribute",
+            QByteArray(named("/Photos/x.jpg")).replace("xmlns:D=\"DAV:\"", "xmlns:D=\"DAV:\" a=\"<\""), {},
+            true},
+        {"attribute given twice",
+            QByteArray(named("/Photos/x.jpg"))
+                .replace("xmlns:D=\"DAV:\"", "xmlns:D=\"DAV:\" a=\"1\" a=\"2\""),
             {}, true},
         {"another encoding", QByteArray(named("/Photos/x.jpg")).replace("utf-8", "ISO-8859-1"), {}, true},
         {"declaration not first", "\n" + named("/Photos/x.jpg"), {}, true},
@@ -562,10 +566,11 @@ TEST(FileItemParser, TokensLongerThanAPiece)
 {
     // A comment, an attribute and a text each far longer than the pieces they come in.
     const QByteArray longName(300 * 1024, 'n');
-    const QByteArray reply = multistatus(apacheEntry("/Photos/", true) + "<!--" + QByteArray(200 * 1024, 'c') +
-                                 "-->" + apacheEntry("/Photos/" + longName, false, 3))
-                                 .replace("<D:multistatus xmlns:D=\"DAV:\"",
-                                     "<D:multistatus xmlns:D=\"DAV:\" a=\"" + QByteArray(200 * 1024, '>') + "\"");
+    const QByteArray reply =
+        multistatus(apacheEntry("/Photos/", true) + "<!--" + QByteArray(200 * 1024, 'c') + "-->" +
+            apacheEntry("/Photos/" + longName, false, 3))
+            .replace("<D:multistatus xmlns:D=\"DAV:\"",
+                "<D:multistatus xmlns:D=\"DAV:\" a=\"" + QByteArray(200 * 1024, '>') + "\"");
     for (const qsizetype piece : {qsizetype(64 * 1024), qsizetype(1000), qsizetype(7)}) {
         SCOPED_TRACE(piece);
         FileItemParser parser(nullptr, photos);

@@ -88,7 +88,7 @@ void sortItems(FileItemList &items, int sortType)
     };
     // A list the worker sorted already is checked in one pass, not sorted again.
     if (!std::is_sorted(items.cbegin(), items.cend(), before))
-        std::stable_sort(items.begin(), items.end(), before);
+        sortFileItems(items, sortType);
 }
 
 } // namespace ExplorerRules

@@ -123,6 +123,29 @@ TEST(FileItem, NameOrderIsQtsCaseInsensitiveOrder)
     }
 }
 
+TEST(FileItem, SortGivesCompareOrderAndKeepsTies)
+{
+    // Ties (same name in other case, same extension, same size) must keep their listed order.
+    const QDateTime day(QDate(2014, 3, 1), QTime(10, 0), Qt::UTC);
+    const FileItem listed[] = {entry("b.TXT", false, 5, day), entry("Zeta", true),
+        entry("/Photos/a.txt", false, 5), entry("B.txt", false, 7, day.addDays(1)),
+        entry("\xC3\xA9t\xC3\xA9.mp3", false, 1), entry("alpha", true, 0, day), entry(".hidden", false, 5),
+        entry("Etude.mp3", false, 2), entry("/x/Sub/", true)};
+    for (const int code : {int(FileSortNameAscending), int(FileSortNameDescending),
+             int(FileSortSizeAscending), int(FileSortSizeDescending), int(FileSortDateAscending),
+             int(FileSortDateDescending), int(FileSortTypeAscending), int(FileSortTypeDescending), 0}) {
+        SCOPED_TRACE(code);
+        FileItemList sorted;
+        for (const FileItem &item : listed)
+            sorted << std::make_shared<FileItem>(item);
+        FileItemList expected = sorted;
+        std::stable_sort(expected.begin(), expected.end(),
+            [code](const FileItemPtr &a, const FileItemPtr &b) { return a->compare(*b, code) < 0; });
+        sortFileItems(sorted, code);
+        EXPECT_EQ(sorted, expected) << namesOf(sorted).join(QLatin1Char('|')).toStdString();
+    }
+}
+
 TEST(FileItem, CompareReadsTheCurrentSortCodeAtEveryCall)
 {
     QTemporaryDir root;
