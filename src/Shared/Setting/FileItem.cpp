@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -39,7 +40,17 @@ QStringView pathExtension(QStringView path)
 int caseInsensitive(QStringView a, QStringView b)
 {
     const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
+    // Names in one folder often share a long prefix: equal characters are skipped four at a time.
+    qsizetype i = 0;
+    for (; i + 4 <= common; i += 4) {
+        quint64 x;
+        quint64 y;
+        memcpy(&x, a.utf16() + i, sizeof x);
+        memcpy(&y, b.utf16() + i, sizeof y);
+        if (x != y)
+            break;
+    }
+    for (; i < common; ++i) {
         char16_t x = a[i].unicode();
         char16_t y = b[i].unicode();
         if (x == y)
@@ -175,22 +186,49 @@ void sortFileItems(FileItemList &items, int sortType)
             [sortType](const FileItemPtr &a, const FileItemPtr &b) { return a->compare(*b, sortType) < 0; });
         return;
     }
+    // An ASCII key is folded once into bytes, which then compare as they stand; any other key is
+    // compared as FileItem::compare does.
     struct Keyed
     {
         QStringView key;
+        qsizetype folded; // offset in `folding`; -1 when the key is not ASCII
         bool isDirectory;
         FileItemPtr item;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(size_t(items.size()));
+    std::vector<char> folding;
     for (FileItemPtr &item : items) {
         const QStringView key = byName ? lastPathComponent(item->name) : pathExtension(item->name);
-        keyed.push_back({key, item->isDirectory, std::move(item)});
+        const size_t start = folding.size();
+        qsizetype folded = qsizetype(start);
+        for (const QChar c : key) {
+            char16_t u = c.unicode();
+            if (u >= 128) {
+                folding.resize(start);
+                folded = -1;
+                break;
+            }
+            if (u >= 'A' && u <= 'Z')
+                u += 'a' - 'A';
+            folding.push_back(char(u));
+        }
+        keyed.push_back({key, folded, item->isDirectory, std::move(item)});
     }
+    const char *bytes = folding.data();
     const bool descending = sortType == FileSortNameDescending || sortType == FileSortTypeDescending;
-    std::stable_sort(keyed.begin(), keyed.end(), [descending](const Keyed &a, const Keyed &b) {
-        const int order =
-            a.isDirectory != b.isDirectory ? (a.isDirectory ? -1 : 1) : caseInsensitive(a.key, b.key);
+    std::stable_sort(keyed.begin(), keyed.end(), [descending, bytes](const Keyed &a, const Keyed &b) {
+        int order = 0;
+        if (a.isDirectory != b.isDirectory) {
+            order = a.isDirectory ? -1 : 1;
+        } else if (a.folded >= 0 && b.folded >= 0) {
+            const qsizetype common = std::min(a.key.size(), b.key.size());
+            order = sign(memcmp(bytes + a.folded, bytes + b.folded, size_t(common)));
+            if (order == 0 && a.key.size() != b.key.size())
+                order = a.key.size() < b.key.size() ? -1 : 1;
+        } else {
+            order = caseInsensitive(a.key, b.key);
+        }
         return descending ? order > 0 : order < 0;
     });
     for (qsizetype i = 0; i < items.size(); ++i)

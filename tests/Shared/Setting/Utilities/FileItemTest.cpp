@@ -130,7 +130,8 @@ TEST(FileItem, SortGivesCompareOrderAndKeepsTies)
     const FileItem listed[] = {entry("b.TXT", false, 5, day), entry("Zeta", true),
         entry("/Photos/a.txt", false, 5), entry("B.txt", false, 7, day.addDays(1)),
         entry("\xC3\xA9t\xC3\xA9.mp3", false, 1), entry("alpha", true, 0, day), entry(".hidden", false, 5),
-        entry("Etude.mp3", false, 2), entry("/x/Sub/", true)};
+        entry("Etude.mp3", false, 2), entry("/x/Sub/", true), entry("a_b"), entry("aB"), entry("[x"),
+        entry("Photo10"), entry("photo1"), entry("\xC3\x89tude.mp3"), entry("photo1")};
     for (const int code : {int(FileSortNameAscending), int(FileSortNameDescending),
              int(FileSortSizeAscending), int(FileSortSizeDescending), int(FileSortDateAscending),
              int(FileSortDateDescending), int(FileSortTypeAscending), int(FileSortTypeDescending), 0}) {
