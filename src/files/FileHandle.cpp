@@ -512,9 +512,7 @@ bool FileHandle::transfer(const QUrl &item, const QUrl &destDir, const FileTaskP
         QString reason = m_failureReason;
         if (reason.isEmpty())
             reason = m_transferCancelled ? QStringLiteral("cancelled") : QStringLiteral("failed");
-        task->addFailure(item, reason);
-        qCWarning(lcFiles).noquote() << "Transfer of" << loggableUrl(item) << "to" << loggableUrl(destDir)
-                                     << "failed:" << reason;
+        reportFailure(task, item, destDir, reason);
     }
     m_failureReason.clear();
     task->transferredItems = qMin(task->transferredItems + 1, task->totalItems.load());
@@ -535,6 +533,14 @@ bool FileHandle::transfer(const QUrl &item, const QUrl &destDir, const FileTaskP
     refresh << destDir;
     noteItemDone(progress, refresh);
     return result;
+}
+
+void FileHandle::reportFailure(
+    const FileTaskPtr &task, const QUrl &item, const QUrl &destDir, const QString &reason)
+{
+    task->addFailure(item, reason);
+    qCWarning(lcFiles).noquote() << "Transfer of" << loggableUrl(item) << "to" << loggableUrl(destDir)
+                                 << "failed:" << reason;
 }
 
 void FileHandle::startFileSizeChecking()

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 class QNetworkAccessManager;
 class ReaderLink;
@@ -109,8 +110,10 @@ private:
     bool createWebDAVFolder(const QUrl &folder);
     // After a NO from the existence check: true when the item was skipped by the user's answer.
     bool skipRule(const FileTaskPtr &task);
+    // Puts the file and checks what the reader holds then; given `deferredSize`, the check is left to
+    // the caller's listing of the folder, and the size sent is written there.
     bool uploadFile(const QString &localPath, const QUrl &target, bool replace, const FileTaskPtr &task,
-        qint64 start, bool halfWeight);
+        qint64 start, bool halfWeight, quint64 *deferredSize = nullptr);
     bool downloadFile(const QUrl &item, qint64 expectedSize, const QString &localPath,
         const FileTaskPtr &task, qint64 start, bool halfWeight);
     bool serverSideCopy(const QUrl &item, const QUrl &target, bool folder, bool replace, qint64 size,
@@ -122,6 +125,26 @@ private:
         const QUrl &folder, const QUrl &target, const FileTaskPtr &task, bool *skipped, qsizetype *entries);
     // Deletes a reader folder whose children were moved, once a fresh listing shows it empty.
     bool moveReaderFolderAway(const QUrl &folder);
+    // A file put into a folder whose files are checked together, by one listing, once all are there.
+    struct PendingUpload
+    {
+        QUrl item;
+        QString source;
+        QString name; // in the folder
+        quint64 size = 0; // as sent
+        bool move = false;
+    };
+    struct UploadBatch
+    {
+        QUrl folder;
+        std::vector<PendingUpload> uploads;
+    };
+    // Lists the batch's folder and settles each upload by its entry there: the size must be what was
+    // sent, and only then does a move remove its source. A listing that fails or is cancelled checks
+    // nothing and removes nothing. False when any upload failed.
+    bool verifyUploads(UploadBatch &batch, const FileTaskPtr &task);
+    // Counts the item as failed, with its reason, and logs it. Worker only.
+    void reportFailure(const FileTaskPtr &task, const QUrl &item, const QUrl &destDir, const QString &reason);
     // Keeps the reason for the failed-items list and answers false. Worker only.
     bool fail(const QString &reason);
     // Removes the abandoned temporaries of a local destination folder, once per folder and task.
@@ -149,6 +172,7 @@ private:
     bool m_lastCheckSkipped = false; // the latest existence check said skip; worker only
     QString m_failureReason; // why the running route failed; worker only
     int m_depth = 0; // nesting of per-item steps; worker only
+    UploadBatch *m_uploadBatch = nullptr; // of the local folder being put on the reader; worker only
 
     std::thread m_leftoverThread;
     std::thread m_sizeThread;

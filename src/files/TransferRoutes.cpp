@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QTimer>
 #include <QUuid>
@@ -26,6 +27,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -287,7 +289,7 @@ bool FileHandle::createWebDAVFolder(const QUrl &folder)
 }
 
 bool FileHandle::uploadFile(const QString &localPath, const QUrl &target, bool replace,
-    const FileTaskPtr &task, qint64 start, bool halfWeight)
+    const FileTaskPtr &task, qint64 start, bool halfWeight, quint64 *deferredSize)
 {
     // An existing target is replaced only once the new bytes are safely on the reader.
     const QUrl written = replace ? besideUrl(target) : target;
@@ -340,6 +342,11 @@ bool FileHandle::uploadFile(const QString &localPath, const QUrl &target, bool r
         if (!link().outcomeUnknown())
             link().remove(written);
         return false;
+    }
+    if (deferredSize) {
+        *deferredSize = size;
+        raiseTransferred(task, counted(size));
+        return true;
     }
     FileItemPtr entry;
     if (link().lookup(target, &entry) != ReaderLink::Lookup::Found || !entry)
@@ -464,16 +471,72 @@ bool FileHandle::transferLocalFolderChildren(const QString &folderPath, const QU
     for (int i = 0; i < *unnamed; ++i)
         task->addFailure(
             item, QStringLiteral("an entry whose name is not valid UTF-8 cannot be transferred"));
+    // The folder's files are checked together once they are all there; a child that stops the loop
+    // still has the files before it checked.
+    UploadBatch batch {target, {}};
+    UploadBatch *const outer = std::exchange(m_uploadBatch, &batch);
+    bool childFailed = false;
     for (const QString &name : std::as_const(names)) {
         if (m_transferCancelled)
-            return fail({});
+            break;
         const QFileInfo entry(folderPath + QLatin1Char('/') + name);
         const bool isFolder = entry.isDir() && !entry.isSymLink();
-        if (!transfer(Setting::childURL(item, name, isFolder), target, task))
-            return fail(QStringLiteral("an item inside could not be transferred"));
+        if (!transfer(Setting::childURL(item, name, isFolder), target, task)) {
+            childFailed = true;
+            break;
+        }
     }
+    m_uploadBatch = outer;
+    const bool verified = verifyUploads(batch, task);
+    if (m_transferCancelled)
+        return fail({});
+    if (childFailed || !verified)
+        return fail(QStringLiteral("an item inside could not be transferred"));
     *skipped = m_skippedInRun != skipsBefore;
     return true;
+}
+
+bool FileHandle::verifyUploads(UploadBatch &batch, const FileTaskPtr &task)
+{
+    if (batch.uploads.empty())
+        return true;
+    FileItemList listed;
+    QString unchecked;
+    if (m_transferCancelled)
+        unchecked = QStringLiteral("cancelled");
+    else if (!link().list(batch.folder, listed))
+        unchecked = m_transferCancelled
+            ? QStringLiteral("cancelled")
+            : QStringLiteral("the upload could not be checked: ") + link().lastError();
+    QHash<QString, FileItemPtr> byName;
+    byName.reserve(listed.size());
+    for (const FileItemPtr &entry : std::as_const(listed))
+        byName.insert(entry->name, entry);
+    bool all = true;
+    for (const PendingUpload &upload : batch.uploads) {
+        QString reason = unchecked;
+        if (reason.isEmpty()) {
+            const FileItemPtr entry = byName.value(upload.name);
+            if (!entry || entry->isDirectory) {
+                reason = QStringLiteral("the reader has no such item");
+            } else if (quint64(entry->size) != upload.size) {
+                reason = QStringLiteral("the reader holds %1 bytes instead of %2")
+                             .arg(entry->size)
+                             .arg(upload.size);
+            } else if (upload.move) {
+                QFile file(upload.source);
+                if (!file.remove())
+                    reason =
+                        QStringLiteral("copied, but the source could not be removed: ") + file.errorString();
+            }
+        }
+        if (!reason.isEmpty()) {
+            reportFailure(task, upload.item, batch.folder, reason);
+            all = false;
+        }
+    }
+    batch.uploads.clear();
+    return all;
 }
 
 bool FileHandle::transferFromLocalToWebDAV(const QUrl &item, const QUrl &destDir, const FileTaskPtr &task)
@@ -511,9 +574,16 @@ bool FileHandle::transferFromLocalToWebDAV(const QUrl &item, const QUrl &destDir
     if (!checkDestinationFileExists(target, &exists))
         return skipRule(task);
     const qint64 start = task->transferredSize;
-    if (!uploadFile(source, target, exists, task, start, false))
+    // Inside a folder the folder's listing checks the upload, and a move removes its source then.
+    const bool batched = m_uploadBatch && m_uploadBatch->folder == destDir;
+    quint64 sent = 0;
+    if (!uploadFile(source, target, exists, task, start, false, batched ? &sent : nullptr))
         return false;
     noteItemDone(getTransferredProgress(), {});
+    if (batched) {
+        m_uploadBatch->uploads.push_back({item, source, info.fileName(), sent, move});
+        return true;
+    }
     if (move) {
         QFile file(source);
         if (!file.remove())

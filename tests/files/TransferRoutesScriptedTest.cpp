@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <functional>
 #include <mutex>
@@ -255,7 +256,7 @@ TEST_F(ScriptedRouteTest, FailedOverwriteKeepsTheOldTargetAndTheSource)
 
 // A folder goes with one listing per folder: the listing answers for its files, which are not each
 // asked for again; a new folder on the reader holds nothing, so its files need no existence check;
-// every upload is still checked once it is there.
+// every upload is still checked once it is there, by one listing of the folder after its files.
 TEST_F(ScriptedRouteTest, FolderCopiesAskForEachFolderOnceAndCheckEachUpload)
 {
     const QStringList files {QStringLiteral("a.bin"), QStringLiteral("b.bin"), QStringLiteral("c d.bin")};
@@ -283,7 +284,87 @@ TEST_F(ScriptedRouteTest, FolderCopiesAskForEachFolderOnceAndCheckEachUpload)
         SCOPED_TRACE(files[i].toStdString());
         EXPECT_EQ(m_reader.file("/up/src/" + files[i].toUtf8()), patternData(3000, i));
         EXPECT_EQ(count(QStringLiteral("PUT /up/src/") + files[i]), 1);
-        EXPECT_EQ(count(QStringLiteral("PROPFIND /up/src/") + files[i]), 1); // the check after it
+        EXPECT_EQ(count(QStringLiteral("PROPFIND /up/src/") + files[i]), 0);
+    }
+    // Looked up before it was made, then listed once every file was put.
+    const QStringList upLog = m_reader.log().mid(from);
+    EXPECT_EQ(upLog.count(QStringLiteral("PROPFIND /up/src/")), 2);
+    EXPECT_GT(upLog.lastIndexOf(QStringLiteral("PROPFIND /up/src/")),
+        upLog.lastIndexOf(QRegularExpression(QStringLiteral("^PUT "))));
+}
+
+// What the folder's listing shows after the uploads settles each file: one short or missing there
+// fails as it would on its own and keeps its source on a move, while the others go; a listing that
+// fails checks nothing and removes nothing.
+TEST_F(ScriptedRouteTest, UploadsTheFolderListingDoesNotShowKeepTheirSources)
+{
+    const QStringList files {QStringLiteral("a.bin"), QStringLiteral("b.bin"), QStringLiteral("c d.bin")};
+    const struct
+    {
+        const char *label;
+        std::function<std::optional<Reply>(MemoryReader &, const Request &, const QByteArray &)> intercept;
+        QStringList kept; // sources a move leaves
+        QString reason; // of each kept file
+    } cases[] = {
+        {"one file short",
+            [](MemoryReader &reader, const Request &request, const QByteArray &path) -> std::optional<Reply> {
+                if (request.method != "PUT" || !path.endsWith("/src/b.bin"))
+                    return std::nullopt;
+                reader.put(path, request.body.left(10));
+                return Reply {ScriptedServer::response(201, {})};
+            },
+            {QStringLiteral("b.bin")}, QStringLiteral("the reader holds 10 bytes instead of 3000")},
+        {"one file missing",
+            [](MemoryReader &, const Request &request, const QByteArray &path) -> std::optional<Reply> {
+                if (request.method != "PUT" || !path.endsWith("/src/c d.bin"))
+                    return std::nullopt;
+                return Reply {ScriptedServer::response(201, {})};
+            },
+            {QStringLiteral("c d.bin")}, QStringLiteral("the reader has no such item")},
+        {"listing refused",
+            [](MemoryReader &, const Request &request, const QByteArray &path) -> std::optional<Reply> {
+                if (request.method != "PROPFIND" || !path.endsWith("/src/") || request.header("Depth") != "1")
+                    return std::nullopt;
+                return Reply {ScriptedServer::response(500, "no")};
+            },
+            files, QStringLiteral("the upload could not be checked: the reader answered with status 500")},
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        // A folder of its own each time, which the reader has not seen.
+        const QString dest = QStringLiteral("/up%1/").arg(++round);
+        QDir(docPath(QStringLiteral("in"))).removeRecursively();
+        for (int i = 0; i < files.size(); ++i)
+            ASSERT_TRUE(writeFile(docPath(QStringLiteral("in/src/") + files[i]), patternData(3000, i)));
+        m_reader.setIntercept([this, &c](const Request &request, const QByteArray &path) {
+            return c.intercept(m_reader, request, path);
+        });
+        const FileTaskPtr task =
+            queue({localUrl(QStringLiteral("in/src/"))}, itemUrl(dest), FileTaskActionMove);
+        ASSERT_TRUE(waitIdle());
+        m_reader.setIntercept({});
+
+        QStringList failed;
+        for (const FailedItem &failure : task->failures()) {
+            const QString name = failure.item.fileName();
+            if (name.isEmpty())
+                continue; // the folder, kept for what it still holds
+            failed << name;
+            EXPECT_EQ(failure.reason, c.reason) << name.toStdString();
+        }
+        failed.sort();
+        EXPECT_EQ(failed, c.kept);
+        EXPECT_EQ(task->failedItems, c.kept.size() + 1);
+        EXPECT_TRUE(QFileInfo(docPath(QStringLiteral("in/src"))).isDir());
+        for (int i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(files[i].toStdString());
+            const QString source = docPath(QStringLiteral("in/src/") + files[i]);
+            if (c.kept.contains(files[i]))
+                EXPECT_EQ(readFile(source), patternData(3000, i));
+            else
+                EXPECT_FALSE(QFileInfo::exists(source));
+        }
     }
 }
 
