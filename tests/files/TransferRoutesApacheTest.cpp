@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <sys/stat.h>
 
 using HttpTestSupport::patternData;
@@ -369,4 +370,30 @@ TEST_F(ApacheRouteTest, LocalNameThatIsNotUtf8IsCopiedByItsBytesOrCountedAsFaile
         // Whatever did not go stays at its source.
         EXPECT_TRUE(rawNameExists(docPath(QStringLiteral("src/dir")), latin1Name));
     }
+}
+
+// The folder's listing after the uploads names each file as the reader spells it in its reply: every
+// one is found there, so a move takes its source, whatever characters the name holds.
+TEST_F(ApacheRouteTest, FolderMovedToTheReaderFindsEveryNameInItsListing)
+{
+    startReaders();
+    const QStringList names {QStringLiteral("100% sure #1?.txt"), QStringLiteral("a+b;c=d&e.bin"),
+        QStringLiteral("caf\u00e9 \u00fc\u00df.bin"), QStringLiteral("[x] 'q' \"w\".bin"),
+        QStringLiteral("emoji \U0001F600.bin")};
+    Tree expected;
+    for (int i = 0; i < names.size(); ++i) {
+        ASSERT_TRUE(writeFile(docPath(QStringLiteral("src/odd/") + names[i]), patternData(900 + i, i)));
+        expected.append({names[i], patternData(900 + i, i)});
+    }
+    std::sort(
+        expected.begin(), expected.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    ASSERT_TRUE(m_reader->addFolder(QStringLiteral("dest")));
+    handOver(m_reader->root());
+
+    const FileTaskPtr task =
+        queue({localUrl(QStringLiteral("src/odd/"))}, itemUrl(QStringLiteral("/dest/")), FileTaskActionMove);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(task->failedItems, 0) << reasonsOf(task).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(tree(m_reader->pathOf(QStringLiteral("dest/odd"))), expected);
+    EXPECT_FALSE(QFileInfo::exists(docPath(QStringLiteral("src/odd"))));
 }
