@@ -126,17 +126,18 @@ private:
     // Deletes a reader folder whose children were moved, once a fresh listing shows it empty.
     bool moveReaderFolderAway(const QUrl &folder);
     // A file put into a folder whose files are checked together, by one listing, once all are there.
+    // Only the name is kept of each: a folder may hold many thousands.
     struct PendingUpload
     {
-        QUrl item;
-        QString source;
-        QString name; // in the folder
+        QString name;
         quint64 size = 0; // as sent
-        bool move = false;
     };
     struct UploadBatch
     {
-        QUrl folder;
+        QUrl folder; // on the reader
+        QUrl sourceItem; // the local folder's item URL
+        QString sourcePath;
+        bool move = false;
         std::vector<PendingUpload> uploads;
     };
     // Lists the batch's folder and settles each upload by its entry there: the size must be what was

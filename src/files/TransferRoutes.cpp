@@ -473,7 +473,7 @@ bool FileHandle::transferLocalFolderChildren(const QString &folderPath, const QU
             item, QStringLiteral("an entry whose name is not valid UTF-8 cannot be transferred"));
     // The folder's files are checked together once they are all there; a child that stops the loop
     // still has the files before it checked.
-    UploadBatch batch {target, {}};
+    UploadBatch batch {target, item, folderPath, task->action == FileTaskActionMove, {}};
     UploadBatch *const outer = std::exchange(m_uploadBatch, &batch);
     bool childFailed = false;
     for (const QString &name : std::as_const(names)) {
@@ -523,15 +523,16 @@ bool FileHandle::verifyUploads(UploadBatch &batch, const FileTaskPtr &task)
                 reason = QStringLiteral("the reader holds %1 bytes instead of %2")
                              .arg(entry->size)
                              .arg(upload.size);
-            } else if (upload.move) {
-                QFile file(upload.source);
+            } else if (batch.move) {
+                QFile file(batch.sourcePath + QLatin1Char('/') + upload.name);
                 if (!file.remove())
                     reason =
                         QStringLiteral("copied, but the source could not be removed: ") + file.errorString();
             }
         }
         if (!reason.isEmpty()) {
-            reportFailure(task, upload.item, batch.folder, reason);
+            reportFailure(
+                task, Setting::childURL(batch.sourceItem, upload.name, false), batch.folder, reason);
             all = false;
         }
     }
@@ -581,7 +582,7 @@ bool FileHandle::transferFromLocalToWebDAV(const QUrl &item, const QUrl &destDir
         return false;
     noteItemDone(getTransferredProgress(), {});
     if (batched) {
-        m_uploadBatch->uploads.push_back({item, source, info.fileName(), sent, move});
+        m_uploadBatch->uploads.push_back({info.fileName(), sent});
         return true;
     }
     if (move) {
