@@ -11,13 +11,18 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QThread>
+#if QT_CONFIG(ssl)
+#include <QSslSocket>
+#endif
+#include <unistd.h>
 
 namespace {
 
 constexpr int maxRedirects = 10;
-// The reply may hold this much before the file catches up.
-constexpr qint64 readBufferSize = 1024 * 1024;
+// The socket is read in pieces of this size, each written to the file as it stands.
+constexpr qsizetype readPiece = 64 * 1024;
 // A Depth-0 PROPFIND reply longer than this describes no single file.
 constexpr qint64 maxVerifyReply = 1024 * 1024;
 
@@ -31,6 +36,22 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+QByteArray cachedAuthorization(const QUrl &url)
+{
+    const auto credential = CredentialCache::lookup(CredentialCache::hostKey(url));
+    return credential ? CredentialCache::authorizationValue(*credential) : QByteArray();
+}
+
+// Headers this client writes itself.
+bool isOwnHeader(const QByteArray &name)
+{
+    for (const char *own : {"Host", "User-Agent", "Accept-Encoding", "Authorization", "Connection"}) {
+        if (name.compare(own, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 HTTPClient::HTTPClient(
@@ -38,24 +59,22 @@ HTTPClient::HTTPClient(
     : m_filename(filename), m_manager(manager)
 {
     prepareThreadEventLoop();
-    if (!m_manager) {
-        m_ownManager = readerNetworkManager();
-        m_manager = m_ownManager.get();
-    }
     m_stallLimitMs = NetworkLimits::transferStallTimeout().count();
     m_minimumBytes = NetworkLimits::minimumTransferBytes();
     m_stallTimer.setInterval(int(qBound(qint64(10), m_stallLimitMs / 4, qint64(1000))));
     connect(&m_stallTimer, &QTimer::timeout, this, &HTTPClient::checkStall);
 
-    QNetworkRequest first = request;
-    m_originalHost = CredentialCache::hostKey(first.url());
-    m_originalAuthorization = first.rawHeader("Authorization");
-    if (m_originalAuthorization.isEmpty()) {
-        CredentialCache::apply(first);
-        m_originalAuthorization = first.rawHeader("Authorization");
+    const QUrl url = request.url();
+    m_originalHost = CredentialCache::hostKey(url);
+    m_originalAuthorization = request.rawHeader("Authorization");
+    if (m_originalAuthorization.isEmpty())
+        m_originalAuthorization = cachedAuthorization(url);
+    for (const QByteArray &name : request.rawHeaderList()) {
+        if (!isOwnHeader(name))
+            m_extraHeaders.append(qMakePair(name, request.rawHeader(name)));
     }
-    start(first);
     m_stallTimer.start();
+    start(url, m_originalAuthorization);
 }
 
 HTTPClient::~HTTPClient()
@@ -64,31 +83,117 @@ HTTPClient::~HTTPClient()
         std::lock_guard lock(m_lock);
         m_cancelled = true;
     }
+    // Not inside one of the socket's signals: every outcome let the socket go before it was told.
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        m_socket.reset();
+    }
     abortReply();
 }
 
-void HTTPClient::start(QNetworkRequest request)
+void HTTPClient::start(const QUrl &url, const QByteArray &authorization)
 {
-    // Always from the network, never decoded on the way: the file gets the bytes the length counts.
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setRawHeader("Accept-Encoding", "identity");
-
     m_redirecting = false;
     m_writing = false;
+    m_bodyEndedWithClose = false;
     m_windowStartMs = nowMs();
     m_windowBytes = 0;
-    m_url = request.url();
-    m_reply = m_manager->get(request);
-    m_reply->setReadBufferSize(readBufferSize);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &HTTPClient::onMetaData);
-    connect(m_reply, &QNetworkReply::readyRead, this, &HTTPClient::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &HTTPClient::onFinished);
+    m_url = url;
+    m_authorization = authorization;
+    m_replyReader.reset();
+    connectSocket(false);
+}
+
+void HTTPClient::connectSocket(bool fresh)
+{
+    const bool tls = m_url.scheme() == QLatin1String("https");
+    const QString host = m_url.host();
+    const quint16 port = quint16(m_url.port(tls ? 443 : 80));
+    bool usable = (tls || m_url.scheme() == QLatin1String("http")) && !host.isEmpty();
+    for (const auto &header : std::as_const(m_extraHeaders))
+        usable = usable && HTTPConnection::isSafeHeaderText(header.first) && !header.first.contains(':') &&
+            HTTPConnection::isSafeHeaderText(header.second);
+    if (!usable || !HTTPConnection::isSafeHeaderText(m_authorization)) {
+        // Reported from the event loop, like every other outcome.
+        QMetaObject::invokeMethod(
+            this, [this] { complete(false); }, Qt::QueuedConnection);
+        return;
+    }
+    const int kept = tls || fresh ? -1 : HTTPConnection::takeKeptConnection(host, port);
+    m_reusedConnection = kept >= 0;
+    if (tls) {
+#if QT_CONFIG(ssl)
+        m_socket = std::make_unique<QSslSocket>();
+#else
+        QMetaObject::invokeMethod(
+            this, [this] { complete(false); }, Qt::QueuedConnection);
+        return;
+#endif
+    } else {
+        m_socket = std::make_unique<QTcpSocket>();
+    }
+    QTcpSocket *socket = m_socket.get();
+    socket->setProxy(QNetworkProxy::NoProxy);
+    connect(socket, &QTcpSocket::readyRead, this, &HTTPClient::onReadyRead);
+    connect(socket, &QTcpSocket::errorOccurred, this, &HTTPClient::onSocketEnded);
+    connect(socket, &QTcpSocket::disconnected, this, &HTTPClient::onSocketEnded);
+    if (kept >= 0) {
+        if (socket->setSocketDescriptor(kept)) {
+            sendRequest();
+            return;
+        }
+        ::close(kept);
+        m_reusedConnection = false;
+    }
+#if QT_CONFIG(ssl)
+    if (auto *secure = qobject_cast<QSslSocket *>(socket)) {
+        connect(secure, &QSslSocket::encrypted, this, &HTTPClient::sendRequest);
+        secure->connectToHostEncrypted(host, port);
+        return;
+    }
+#endif
+    connect(socket, &QTcpSocket::connected, this, &HTTPClient::sendRequest);
+    socket->connectToHost(host, port);
+}
+
+void HTTPClient::sendRequest()
+{
+    // Always the bytes themselves, never encoded on the way: the file gets what the length counts.
+    QList<QPair<QByteArray, QByteArray>> headers {
+        {"Host", HTTPConnection::hostField(m_url)},
+        {"User-Agent", QByteArray(HTTPConnection::userAgent)},
+        {"Accept-Encoding", "identity"},
+    };
+    if (!m_authorization.isEmpty())
+        headers.append(qMakePair(QByteArray("Authorization"), m_authorization));
+    headers += m_extraHeaders;
+    // The request goes out in one segment.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket->write(HTTPConnection::requestHead("GET", m_url, headers));
+}
+
+void HTTPClient::closeSocket(bool keep)
+{
+    if (!m_socket)
+        return;
+    QTcpSocket *socket = m_socket.release();
+    socket->disconnect(this);
+    if (keep) {
+        // The descriptor outlives the socket object, for the thread's next request.
+        const int descriptor = ::dup(int(socket->socketDescriptor()));
+        if (descriptor >= 0)
+            HTTPConnection::keepConnection(descriptor, m_url.host(), quint16(m_url.port(80)));
+    }
+    socket->abort();
+    // This may run inside one of the socket's own signals.
+    socket->deleteLater();
 }
 
 void HTTPClient::abortReply()
 {
+    closeSocket(false);
+    m_stallTimer.stop();
     if (!m_reply)
         return;
     QNetworkReply *reply = m_reply;
@@ -96,7 +201,6 @@ void HTTPClient::abortReply()
     reply->disconnect(this);
     reply->abort();
     reply->deleteLater();
-    m_stallTimer.stop();
 }
 
 void HTTPClient::cancel()
@@ -137,7 +241,7 @@ bool HTTPClient::waitForCompleted(const std::atomic<bool> *cancelFlag)
 
 void HTTPClient::checkStall()
 {
-    if (m_reply && nowMs() - m_windowStartMs > m_stallLimitMs) {
+    if ((m_socket || m_reply) && nowMs() - m_windowStartMs > m_stallLimitMs) {
         abortReply();
         complete(false);
     }
@@ -153,86 +257,130 @@ void HTTPClient::progress(qint64 bytes)
     }
 }
 
-void HTTPClient::onMetaData()
+bool HTTPClient::writeBody(const char *data, qsizetype size)
 {
-    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || m_writing || m_redirecting)
-        return;
-    m_statusCode = status.toInt();
-    if (isRedirect(m_statusCode) && m_reply->hasRawHeader("Location")) {
-        m_redirecting = true;
-        return;
-    }
-    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    m_file.setFileName(m_filename);
-    // An error page is not the file: the reply goes at once, its body unread.
-    if (m_statusCode < 200 || m_statusCode > 299 ||
-        !m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
-        abortReply();
-        complete(false);
-        return;
-    }
-    m_totalSize = length.isValid() ? length.toLongLong() : -1;
-    m_downloadedSize = 0;
-    m_writing = true;
+    // A redirect's body is passed over.
+    if (!m_writing)
+        return true;
+    std::lock_guard lock(m_lock);
+    if (m_cancelled || m_file.write(data, size) != size)
+        return false;
+    m_downloadedSize += quint64(size);
+    return true;
+}
+
+bool HTTPClient::isCancelled()
+{
+    std::lock_guard lock(m_lock);
+    return m_cancelled;
 }
 
 void HTTPClient::onReadyRead()
 {
-    if (!m_writing) {
-        progress(m_reply->readAll().size()); // a redirect's body
+    // A cancelled download ends without an outcome; the socket goes with the queued abort.
+    if (isCancelled())
         return;
-    }
-    bool written = true;
-    qint64 count = 0;
-    {
-        std::lock_guard lock(m_lock);
-        if (m_cancelled)
-            return;
-        const QByteArray chunk = m_reply->readAll();
-        count = chunk.size();
-        written = m_file.write(chunk) == chunk.size();
-        if (written)
-            m_downloadedSize += quint64(chunk.size());
-    }
-    progress(count);
-    if (!written) {
-        abortReply();
-        complete(false);
+    if (m_readBuffer.isEmpty())
+        m_readBuffer.resize(readPiece);
+    const auto sink = [this](const char *data, qsizetype size) { return writeBody(data, size); };
+    // A redirect replaces the socket: the old one's bytes are not the new reply's.
+    const QTcpSocket *reading = m_socket.get();
+    while (m_socket && m_socket.get() == reading && m_socket->bytesAvailable() > 0) {
+        const qint64 got = m_socket->read(m_readBuffer.data(), m_readBuffer.size());
+        if (got <= 0)
+            break;
+        progress(got);
+        const char *data = m_readBuffer.constData();
+        qsizetype left = qsizetype(got);
+        while (m_socket && m_socket.get() == reading && left > 0) {
+            const bool hadHead = m_replyReader.hasHead();
+            const qsizetype taken = m_replyReader.feed(data, left, sink);
+            data += taken;
+            left -= taken;
+            const auto state = m_replyReader.state();
+            if (state == HTTPConnection::ReplyReader::State::Failed) {
+                closeSocket(false);
+                if (!isCancelled())
+                    complete(false);
+                return;
+            }
+            if (!hadHead && m_replyReader.hasHead())
+                onHead();
+            if (m_socket.get() == reading && state == HTTPConnection::ReplyReader::State::Complete) {
+                // Bytes beyond the reply belong to no request of ours: that connection is not kept.
+                m_bodyEndedWithClose = false;
+                onReplyComplete(left == 0 && m_socket->bytesAvailable() == 0);
+                return;
+            }
+            if (taken == 0)
+                break;
+        }
     }
 }
 
-void HTTPClient::onFinished()
+void HTTPClient::onHead()
 {
-    QNetworkReply *reply = m_reply;
-    if (!reply)
-        return;
-    if (m_writing && reply->bytesAvailable() > 0)
-        onReadyRead();
-    if (m_isCompleted)
-        return;
-    m_reply = nullptr;
-    reply->deleteLater();
-
-    if (m_redirecting) {
-        const QUrl target = reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
-        const bool web =
-            target.scheme() == QLatin1String("http") || target.scheme() == QLatin1String("https");
-        if (!web || ++m_redirects > maxRedirects) {
-            complete(false);
-            return;
+    const HTTPConnection::ReplyHead &head = m_replyReader.head();
+    m_statusCode = head.status;
+    if (isRedirect(head.status) && !head.field("Location").isEmpty()) {
+        m_redirecting = true;
+        // A redirect's body is read only when it is already there; otherwise its connection goes.
+        if (m_replyReader.state() != HTTPConnection::ReplyReader::State::Complete) {
+            closeSocket(false);
+            followRedirect();
         }
-        QNetworkRequest next = reply->request();
-        next.setUrl(target);
-        // Credentials stay with the origin they belong to.
-        if (CredentialCache::hostKey(target) == m_originalHost)
-            next.setRawHeader("Authorization", m_originalAuthorization);
-        else
-            CredentialCache::apply(next);
-        start(next);
         return;
     }
-    if (reply->error() != QNetworkReply::NoError || !m_writing) {
+    m_file.setFileName(m_filename);
+    // An error page is not the file: the reply goes at once, its body unread.
+    if (head.status < 200 || head.status > 299 ||
+        !m_file.open(
+            QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
+        closeSocket(false);
+        complete(false);
+        return;
+    }
+    m_totalSize = head.contentLength;
+    m_downloadedSize = 0;
+    m_writing = true;
+}
+
+void HTTPClient::onSocketEnded()
+{
+    const QTcpSocket *ended = m_socket.get();
+    if (!ended)
+        return;
+    onReadyRead(); // what the socket still holds
+    if (m_socket.get() != ended)
+        return;
+    if (isCancelled()) {
+        closeSocket(false);
+        return;
+    }
+    // A kept connection the peer closed just as the request went out: once more on a new one.
+    if (m_reusedConnection && m_replyReader.isUntouched()) {
+        closeSocket(false);
+        connectSocket(true);
+        return;
+    }
+    m_replyReader.closed();
+    if (m_replyReader.state() == HTTPConnection::ReplyReader::State::Complete) {
+        m_bodyEndedWithClose = m_replyReader.endsWithClose();
+        onReplyComplete(false);
+        return;
+    }
+    closeSocket(false);
+    complete(false);
+}
+
+void HTTPClient::onReplyComplete(bool reusable)
+{
+    closeSocket(reusable && m_replyReader.head().allowsReuse() && m_url.scheme() == QLatin1String("http"));
+    if (m_redirecting) {
+        followRedirect();
+        return;
+    }
+    if (!m_writing) {
         complete(false);
         return;
     }
@@ -247,19 +395,38 @@ void HTTPClient::onFinished()
         complete(false);
         return;
     }
-    // A close ends such a body whether or not it was all there; a chunked body cut short is not
-    // reported reliably either.
-    if (total < 0) {
-        verifySize(reply->request());
+    // A close ends such a body whether or not it was all there.
+    if (m_bodyEndedWithClose) {
+        verifySize();
         return;
     }
     complete(true);
 }
 
-void HTTPClient::verifySize(const QNetworkRequest &get)
+void HTTPClient::followRedirect()
 {
-    WebDAVRequest propfind = WebDAVRequest::PropfindItem(get.url());
-    propfind.request.setRawHeader("Authorization", get.rawHeader("Authorization"));
+    const QUrl target = m_url.resolved(QUrl::fromEncoded(m_replyReader.head().field("Location")));
+    const bool web = target.scheme() == QLatin1String("http") || target.scheme() == QLatin1String("https");
+    if (!web || ++m_redirects > maxRedirects) {
+        closeSocket(false);
+        complete(false);
+        return;
+    }
+    // Credentials stay with the origin they belong to.
+    start(target,
+        CredentialCache::hostKey(target) == m_originalHost ? m_originalAuthorization
+                                                           : cachedAuthorization(target));
+}
+
+void HTTPClient::verifySize()
+{
+    if (!m_manager) {
+        m_ownManager = readerNetworkManager();
+        m_manager = m_ownManager.get();
+    }
+    WebDAVRequest propfind = WebDAVRequest::PropfindItem(m_url);
+    if (!m_authorization.isEmpty())
+        propfind.request.setRawHeader("Authorization", m_authorization);
     m_writing = false;
     m_windowStartMs = nowMs();
     m_windowBytes = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/HTTP/HTTPConnection.h"
+
 #include <QFile>
 #include <QNetworkRequest>
 #include <QObject>
@@ -12,21 +14,26 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTcpSocket;
 
 // Downloads one HTTP GET reply into an existing local file, appending as the bytes arrive. The
-// callbacks run on the thread that created it; the caller runs that thread's event loop (for
-// instance through waitForCompleted()) and polls the fields, from any thread.
+// request is written, and the reply read, on a socket of this thread (TLS for https); a plain
+// connection the reply allows to be kept is kept for the thread's next request to that host and
+// port, and an idle one the peer closed is replaced. The callbacks run on the thread that created
+// it; the caller runs that thread's event loop (for instance through waitForCompleted()) and polls
+// the fields, from any thread.
 // Success needs a 2xx final status, every byte written and, when the length was announced, exactly
-// that many bytes; without an announced length (a body that ends with the connection, or chunked),
-// it counts only when the server's Depth-0 PROPFIND gives the same size. The
-// reply of any other status never reaches the file and is dropped at once. Redirects are followed,
-// and credentials never travel to another origin. A transfer fails once the stall limit passed in
-// which fewer than the transfer minimum of bytes arrived.
+// that many bytes; a chunked body needs its last chunk. A body that ends with the connection counts
+// only when the server's Depth-0 PROPFIND gives the same size. The reply of any other status never
+// reaches the file and is dropped at once. Redirects are followed, and credentials never travel to
+// another origin. A transfer fails once the stall limit passed in which fewer than the transfer
+// minimum of bytes arrived.
 class HTTPClient : public QObject
 {
     Q_OBJECT
 public:
-    // Starts at once. The caller has created the (empty) file at `filename`.
+    // Starts at once. The caller has created the (empty) file at `filename`. `manager` serves only
+    // the size check of a body that ended with its connection.
     HTTPClient(
         const QNetworkRequest &request, const QString &filename, QNetworkAccessManager *manager = nullptr);
     ~HTTPClient() override;
@@ -49,14 +56,22 @@ signals:
     void completed();
 
 private:
-    void start(QNetworkRequest request);
-    void onMetaData();
+    void start(const QUrl &url, const QByteArray &authorization);
+    void connectSocket(bool fresh);
+    void sendRequest();
+    bool isCancelled();
     void onReadyRead();
-    void onFinished();
+    void onHead();
+    void onSocketEnded();
+    // `reusable`: nothing beyond the reply arrived, so the connection may serve another request.
+    void onReplyComplete(bool reusable);
+    bool writeBody(const char *data, qsizetype size);
+    void followRedirect();
+    void closeSocket(bool keep);
     void checkStall();
     void progress(qint64 bytes);
     // Asks the server for the size of what a connection-delimited body should have held.
-    void verifySize(const QNetworkRequest &get);
+    void verifySize();
     void onVerified();
     void complete(bool success);
     void abortReply();
@@ -65,7 +80,13 @@ private:
     QFile m_file;
     QNetworkAccessManager *m_manager = nullptr;
     std::unique_ptr<QNetworkAccessManager> m_ownManager;
-    QNetworkReply *m_reply = nullptr;
+    QNetworkReply *m_reply = nullptr; // of the size check
+    QList<QPair<QByteArray, QByteArray>> m_extraHeaders; // of the caller's request
+    std::unique_ptr<QTcpSocket> m_socket;
+    HTTPConnection::ReplyReader m_replyReader;
+    QByteArray m_readBuffer;
+    QByteArray m_authorization; // of the request under way
+    bool m_reusedConnection = false;
     QString m_originalHost;
     QUrl m_url; // of the request under way, for the log
     QByteArray m_originalAuthorization;
@@ -77,6 +98,7 @@ private:
     int m_redirects = 0;
     bool m_writing = false;
     bool m_redirecting = false;
+    bool m_bodyEndedWithClose = false;
 
     std::mutex m_lock;
     bool m_cancelled = false; // under m_lock

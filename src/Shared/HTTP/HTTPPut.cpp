@@ -1,6 +1,7 @@
 #include "Shared/HTTP/HTTPPut.h"
 
 #include "Shared/HTTP/CredentialCache.h"
+#include "Shared/HTTP/HTTPConnection.h"
 #include "Shared/HTTP/NetworkLimits.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -19,22 +20,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-const QByteArray HTTPPut::userAgent = QByteArrayLiteral(
-    "Mozilla/5.0 (Macintosh; U; Intel Mac OS X 10.5; en-US; rv:1.9.0.8) Gecko/2009032608 Firefox/3.0.8");
+const QByteArray HTTPPut::userAgent(HTTPConnection::userAgent);
 
 namespace {
 
-// A reply head longer than this is not one this client can use.
-constexpr qsizetype maxReplyHead = 16 * 1024;
 constexpr int pollMs = 10;
 // A reply body longer than this is not read to keep the connection: it is closed instead.
 constexpr qint64 maxKeptReplyBody = 64 * 1024;
 constexpr qint64 keptReplyWaitMs = 1000;
-
-bool safeHeaderText(const QByteArray &text)
-{
-    return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
-}
 
 // The progress reports travel to the main thread; at most one is queued at a time.
 struct ProgressRelay
@@ -84,71 +77,6 @@ struct ProgressRelay
     }
 };
 
-// The value of a header of a complete reply head, empty when it has none.
-QByteArray headerOf(const QByteArray &head, const QByteArray &name)
-{
-    const QList<QByteArray> lines = head.split('\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return line.mid(colon + 1).trimmed();
-    }
-    return {};
-}
-
-// One idle connection per thread, kept after an upload whose reply allowed it, so that the uploads
-// of a task share one TCP connection instead of opening one each.
-struct KeptConnection
-{
-    int fd = -1;
-    QString host;
-    quint16 port = 0;
-
-    ~KeptConnection() { drop(); }
-    void drop()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-    // The descriptor for host:port when one is idle and the peer has not closed it.
-    int take(const QString &toHost, quint16 toPort)
-    {
-        const int taken = fd;
-        fd = -1;
-        if (taken < 0)
-            return -1;
-        pollfd idle {taken, POLLIN, 0};
-        // An idle connection that is readable has been closed (or spoken on) by the peer.
-        if (host != toHost || port != toPort || ::poll(&idle, 1, 0) != 0) {
-            ::close(taken);
-            return -1;
-        }
-        return taken;
-    }
-    void keep(int descriptor, const QString &toHost, quint16 toPort)
-    {
-        drop();
-        fd = descriptor;
-        host = toHost;
-        port = toPort;
-    }
-};
-thread_local KeptConnection keptConnection;
-
-// The status of a complete reply head ("HTTP/1.1 201 Created"), 0 when it is not one.
-int statusOf(const QByteArray &head)
-{
-    const qsizetype lineEnd = head.indexOf("\r\n");
-    const QList<QByteArray> parts = head.left(lineEnd).split(' ');
-    if (parts.size() < 2 || !parts[0].startsWith("HTTP/1."))
-        return 0;
-    bool ok = false;
-    const int status = parts[1].toInt(&ok);
-    return ok && status >= 100 && status <= 999 ? status : 0;
-}
-
 } // namespace
 
 std::unique_ptr<HTTPPut> HTTPPut::create(const QUrl &url, const QString &path)
@@ -189,12 +117,7 @@ QByteArray HTTPPut::header(const QByteArray &name) const
 void HTTPPut::addDefaultHeaders()
 {
     QList<QPair<QByteArray, QByteArray>> defaults;
-    QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
-    if (host.contains(':'))
-        host = '[' + host + ']';
-    if (url.port() != -1)
-        host += ':' + QByteArray::number(url.port());
-    defaults.append(qMakePair(QByteArray("Host"), QByteArray(host)));
+    defaults.append(qMakePair(QByteArray("Host"), HTTPConnection::hostField(url)));
     defaults.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
     defaults.append(qMakePair(QByteArray("User-Agent"), QByteArray(userAgent)));
     defaults.append(qMakePair(QByteArray("Content-Length"), QByteArray(QByteArray::number(m_fileSize))));
@@ -219,16 +142,7 @@ void HTTPPut::addDefaultHeaders()
 
 QByteArray HTTPPut::requestHead() const
 {
-    QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
-    if (target.isEmpty())
-        target = "/";
-    if (url.hasQuery())
-        target += '?' + url.query(QUrl::FullyEncoded).toUtf8();
-    QByteArray head = "PUT " + target + " HTTP/1.1\r\n";
-    for (const auto &header : headers)
-        head += header.first + ": " + header.second + "\r\n";
-    head += "\r\n";
-    return head;
+    return HTTPConnection::requestHead("PUT", url, headers);
 }
 
 QDeadlineTimer HTTPPut::cleanupDeadline() const
@@ -252,8 +166,8 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
     addDefaultHeaders();
     for (const auto &header : headers) {
         // A line break in a header would let a value write its own request.
-        if (header.first.isEmpty() || !safeHeaderText(header.first) || header.first.contains(':') ||
-            !safeHeaderText(header.second))
+        if (header.first.isEmpty() || !HTTPConnection::isSafeHeaderText(header.first) ||
+            header.first.contains(':') || !HTTPConnection::isSafeHeaderText(header.second))
             return false;
     }
     QFile file(m_path);
@@ -273,8 +187,13 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
     quint64 written = 0; // head and body bytes the kernel took
     bool failed = false;
     bool answered = false;
-    QByteArray reply;
-    qsizetype replyHeadEnd = -1;
+    HTTPConnection::ReplyReader reply;
+    qint64 replyBody = 0;
+    // The reply's body is counted, never kept.
+    const auto replySink = [&](const char *, qsizetype size) {
+        replyBody += size;
+        return replyBody <= maxKeptReplyBody;
+    };
 
     QElapsedTimer clock;
     clock.start();
@@ -333,10 +252,13 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
     // Takes what the socket holds of the reply; `answered` once the final reply head is complete.
     const auto readReply = [&](int fd) {
         char chunk[4096];
-        while (!answered && reply.size() <= maxReplyHead) {
+        while (reply.state() == HTTPConnection::ReplyReader::State::Head ||
+            reply.state() == HTTPConnection::ReplyReader::State::Body) {
             const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
             if (got == 0) {
-                failed = true; // closed before the reply was complete
+                reply.closed();
+                if (!answered)
+                    failed = true; // closed before the reply was complete
                 return;
             }
             if (got < 0) {
@@ -347,24 +269,17 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
                 return;
             }
             moved(got);
-            reply.append(chunk, got);
-            while (true) {
-                const qsizetype end = reply.indexOf("\r\n\r\n");
-                if (end < 0)
-                    break;
-                const int status = statusOf(reply);
-                if (status >= 100 && status <= 199) {
-                    reply.remove(0, end + 4); // an interim reply; the final one follows
-                    continue;
-                }
-                m_statusCode = status;
-                replyHeadEnd = end + 4;
-                answered = true;
+            if (reply.feedAll(chunk, got, replySink) != got)
+                reply.closed(); // bytes beyond the reply: the connection is not kept
+            if (reply.state() == HTTPConnection::ReplyReader::State::Failed && !reply.hasHead()) {
+                failed = true; // a reply head this client cannot use
                 return;
             }
+            if (reply.hasHead() && !answered) {
+                m_statusCode = reply.head().status;
+                answered = true;
+            }
         }
-        if (!answered)
-            failed = true; // a reply head longer than any this client can use
     };
 
     // Sends the head and the file from one reused buffer straight to the socket (no copy into a
@@ -373,7 +288,8 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
         written = 0;
         failed = false;
         answered = false;
-        reply.clear();
+        reply.reset();
+        replyBody = 0;
         m_statusCode = 0;
         m_success = false;
         if (!file.seek(0)) {
@@ -449,44 +365,29 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
         }
     };
 
-    // The rest of a reply body of known length, read so that the connection can serve the next
-    // upload; false when the connection cannot be kept.
+    // The rest of a short reply body, read so that the connection can serve the next upload; false
+    // when the connection cannot be kept.
     const auto finishReply = [&](int fd) {
-        const QByteArray replyHead = reply.left(replyHeadEnd);
-        if (!replyHead.startsWith("HTTP/1.1") ||
-            headerOf(replyHead, "Connection").compare("close", Qt::CaseInsensitive) == 0 ||
-            !headerOf(replyHead, "Transfer-Encoding").isEmpty())
+        if (!reply.head().allowsReuse() || reply.endsWithClose())
             return false;
-        bool known = false;
-        const qint64 length = headerOf(replyHead, "Content-Length").toLongLong(&known);
-        if (!known || length < 0 || length > maxKeptReplyBody)
-            return false;
-        qint64 missing = length - (reply.size() - replyHeadEnd);
-        char chunk[4096];
         // The body follows its head at once; a peer that dawdles costs its connection, not time.
         const qint64 deadline = clock.elapsed() + keptReplyWaitMs;
-        while (missing > 0 && clock.elapsed() < deadline && !m_stopRequested) {
+        while (reply.state() == HTTPConnection::ReplyReader::State::Body && clock.elapsed() < deadline &&
+            !m_stopRequested && !failed) {
             pollfd watch {fd, POLLIN, 0};
-            if (::poll(&watch, 1, pollMs) <= 0)
-                continue;
-            const ssize_t got = ::recv(fd, chunk, size_t(qMin<qint64>(missing, sizeof chunk)), 0);
-            if (got <= 0 && !(got < 0 && (errno == EINTR || errno == EAGAIN)))
-                return false;
-            if (got > 0) {
-                moved(got);
-                missing -= got;
-            }
+            if (::poll(&watch, 1, pollMs) > 0)
+                readReply(fd);
         }
-        return missing == 0;
+        return reply.state() == HTTPConnection::ReplyReader::State::Complete && !failed;
     };
 
-    int fd = m_stopRequested ? -1 : keptConnection.take(host, port);
+    int fd = m_stopRequested ? -1 : HTTPConnection::takeKeptConnection(host, port);
     const bool reused = fd >= 0;
     if (fd >= 0) {
         exchange(fd);
         // The peer may have closed the idle connection just as the upload began: once more on a
         // new one, as long as nothing of a reply came.
-        if (!answered && reply.isEmpty() && !m_stopRequested && !relay->stop) {
+        if (!answered && reply.isUntouched() && !m_stopRequested && !relay->stop) {
             ::close(fd);
             fd = -1;
         }
@@ -502,7 +403,7 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
         m_success = false;
     if (fd >= 0) {
         if (m_success && !failed && finishReply(fd))
-            keptConnection.keep(fd, host, port);
+            HTTPConnection::keepConnection(fd, host, port);
         else
             ::close(fd);
     }

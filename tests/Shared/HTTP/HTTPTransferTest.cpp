@@ -450,6 +450,52 @@ TEST_F(TransferTest, UploadsOfOneThreadKeepTheConnectionTheRepliesAllow)
     EXPECT_EQ(m_server->connectionCount(), 2);
 }
 
+// Downloads share the thread's connection with each other and with uploads; a reply that asks to
+// close, one whose body ends with the close, and an idle connection the peer closed each make the
+// next request open a new one.
+TEST_F(TransferTest, DownloadsAndUploadsOfOneThreadShareTheConnection)
+{
+    std::atomic<int> answered {0};
+    serve([&](const Request &request) {
+        if (request.method == "PROPFIND")
+            return Reply {ScriptedServer::response(405, {})};
+        const int n = ++answered;
+        Reply reply {request.method == "PUT" ? ScriptedServer::response(201, "created")
+                : n == 4                     ? ScriptedServer::response(200, "ends with the close", {}, false)
+                : n == 6 ? ScriptedServer::response(200, request.target, {{"Connection", "close"}})
+                         : ScriptedServer::response(200, request.target)};
+        reply.close = n == 4 || n == 6 || n == 8; // the eighth closes while idle, silently
+        return reply;
+    });
+    const QString source = localPath(QStringLiteral("up.bin"));
+    ASSERT_TRUE(TestSupport::writeFile(source, patternData(3000)));
+    QList<bool> results;
+    QList<QByteArray> files;
+    onWorker([&] {
+        for (int i = 1; i <= 9; ++i) {
+            const QByteArray target = "/f" + QByteArray::number(i);
+            if (i == 2) {
+                auto put = HTTPPut::create(serverUrl(target), source);
+                results << (put && put->put({}, {}));
+                files << QByteArray();
+                continue;
+            }
+            const QString path = localPath(QStringLiteral("f%1").arg(i));
+            TestSupport::writeFile(path, {});
+            HTTPClient client {QNetworkRequest(serverUrl(target)), path};
+            results << client.waitForCompleted();
+            files << TestSupport::readFile(path);
+        }
+    });
+    // The fourth reply has no length and the server answers no PROPFIND: it is not verified.
+    EXPECT_EQ(results, (QList<bool> {true, true, true, false, true, true, true, true, true}));
+    EXPECT_EQ(files[0], "/f1");
+    EXPECT_EQ(files[5], "/f6");
+    EXPECT_EQ(files[8], "/f9");
+    // 1-4 on one connection; the PROPFIND after 4, then 5-6, 7-8 and 9 on one each.
+    EXPECT_EQ(m_server->connectionCount(), 5);
+}
+
 TEST_F(TransferTest, UploadStopsWhenAsked)
 {
     serve([](const Request &) { return Reply {ScriptedServer::response(201, {})}; });
