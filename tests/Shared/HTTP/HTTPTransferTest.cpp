@@ -496,6 +496,44 @@ TEST_F(TransferTest, DownloadsAndUploadsOfOneThreadShareTheConnection)
     EXPECT_EQ(m_server->connectionCount(), 5);
 }
 
+// A kept connection may end just as the next request goes out on it: that request is sent once
+// more on a new connection, and only once.
+TEST_F(TransferTest, DownloadOnAKeptConnectionThatEndsUnansweredIsSentOnceMore)
+{
+    for (const int unanswered : {1, 2}) {
+        SCOPED_TRACE(unanswered);
+        std::atomic<int> seen {0};
+        serve([&](const Request &request) {
+            const int n = ++seen;
+            if (n >= 2 && n < 2 + unanswered)
+                return Reply {QByteArray()}; // closed without a word
+            Reply reply {ScriptedServer::response(200, request.target)};
+            reply.close = false;
+            return reply;
+        });
+        bool first = false;
+        bool second = false;
+        QByteArray secondFile;
+        onWorker([&] {
+            const QString path = localPath(QStringLiteral("one"));
+            TestSupport::writeFile(path, {});
+            HTTPClient one {QNetworkRequest(serverUrl("/one")), path};
+            first = one.waitForCompleted();
+            const QString other = localPath(QStringLiteral("two"));
+            TestSupport::writeFile(other, {});
+            HTTPClient two {QNetworkRequest(serverUrl("/two")), other};
+            second = two.waitForCompleted();
+            secondFile = TestSupport::readFile(other);
+        });
+        EXPECT_TRUE(first);
+        EXPECT_EQ(second, unanswered == 1);
+        EXPECT_EQ(secondFile, unanswered == 1 ? QByteArray("/two") : QByteArray());
+        EXPECT_EQ(m_server->requestCount(), 3);
+        EXPECT_EQ(m_server->connectionCount(), 2);
+        m_server.reset();
+    }
+}
+
 TEST_F(TransferTest, UploadStopsWhenAsked)
 {
     serve([](const Request &) { return Reply {ScriptedServer::response(201, {})}; });
