@@ -420,6 +420,14 @@ void FileHandle::runTask(const FileTaskPtr &task)
     m_sweptFolders.clear();
     computeTotals(task);
 
+    // Several local items going to the reader: one listing of the destination answers whether each
+    // target is there, and another checks the files once they are all put.
+    UploadBatch batch {dest, {}, task->action == FileTaskActionMove, {}};
+    if (first.isLocalFile() && dest.scheme() == QLatin1String("webdav") && task->items.size() > 1) {
+        FileItemList known;
+        link().listOnce(dest, known); // without it each target is asked for on its own
+        m_uploadBatch = &batch;
+    }
     for (const QUrl &item : std::as_const(task->items)) {
         if (m_transferCancelled) {
             task->state = FileTaskStateCancelled;
@@ -428,6 +436,8 @@ void FileHandle::runTask(const FileTaskPtr &task)
         transfer(item, dest, task);
         task->state = m_transferCancelled ? FileTaskStateCancelled : FileTaskStateDone;
     }
+    m_uploadBatch = nullptr;
+    verifyUploads(batch, task);
     flushItemNotes();
 
     if (task->action == FileTaskActionMove) {

@@ -126,17 +126,17 @@ private:
     // Deletes a reader folder whose children were moved, once a fresh listing shows it empty.
     bool moveReaderFolderAway(const QUrl &folder);
     // A file put into a folder whose files are checked together, by one listing, once all are there.
-    // Only the name is kept of each: a folder may hold many thousands.
+    // Of the files of one local folder only the names are kept: it may hold many thousands.
     struct PendingUpload
     {
         QString name;
         quint64 size = 0; // as sent
+        QUrl item; // the source, where the batch has no one source folder
     };
     struct UploadBatch
     {
         QUrl folder; // on the reader
-        QUrl sourceItem; // the local folder's item URL
-        QString sourcePath;
+        QUrl sourceFolder; // the local folder's item URL, when all come from it
         bool move = false;
         std::vector<PendingUpload> uploads;
     };

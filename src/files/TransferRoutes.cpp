@@ -473,7 +473,7 @@ bool FileHandle::transferLocalFolderChildren(const QString &folderPath, const QU
             item, QStringLiteral("an entry whose name is not valid UTF-8 cannot be transferred"));
     // The folder's files are checked together once they are all there; a child that stops the loop
     // still has the files before it checked.
-    UploadBatch batch {target, item, folderPath, task->action == FileTaskActionMove, {}};
+    UploadBatch batch {target, item, task->action == FileTaskActionMove, {}};
     UploadBatch *const outer = std::exchange(m_uploadBatch, &batch);
     bool childFailed = false;
     for (const QString &name : std::as_const(names)) {
@@ -514,6 +514,8 @@ bool FileHandle::verifyUploads(UploadBatch &batch, const FileTaskPtr &task)
         byName.insert(entry->name, entry);
     bool all = true;
     for (const PendingUpload &upload : batch.uploads) {
+        const QUrl item =
+            upload.item.isValid() ? upload.item : Setting::childURL(batch.sourceFolder, upload.name, false);
         QString reason = unchecked;
         if (reason.isEmpty()) {
             const FileItemPtr entry = byName.value(upload.name);
@@ -524,15 +526,14 @@ bool FileHandle::verifyUploads(UploadBatch &batch, const FileTaskPtr &task)
                              .arg(entry->size)
                              .arg(upload.size);
             } else if (batch.move) {
-                QFile file(batch.sourcePath + QLatin1Char('/') + upload.name);
+                QFile file(localPathOf(item));
                 if (!file.remove())
                     reason =
                         QStringLiteral("copied, but the source could not be removed: ") + file.errorString();
             }
         }
         if (!reason.isEmpty()) {
-            reportFailure(
-                task, Setting::childURL(batch.sourceItem, upload.name, false), batch.folder, reason);
+            reportFailure(task, item, batch.folder, reason);
             all = false;
         }
     }
@@ -582,7 +583,15 @@ bool FileHandle::transferFromLocalToWebDAV(const QUrl &item, const QUrl &destDir
         return false;
     noteItemDone(getTransferredProgress(), {});
     if (batched) {
-        m_uploadBatch->uploads.push_back({info.fileName(), sent});
+        const bool oneFolder = m_uploadBatch->sourceFolder.isValid();
+        m_uploadBatch->uploads.push_back({info.fileName(), sent, oneFolder ? QUrl() : item});
+        if (!oneFolder) {
+            // Items of several folders may share a name: the next of them must find this one there.
+            auto entry = std::make_shared<FileItem>();
+            entry->name = info.fileName();
+            entry->size = qint64(sent);
+            link().noteEntry(target, entry);
+        }
         return true;
     }
     if (move) {

@@ -295,7 +295,8 @@ TEST_F(ScriptedRouteTest, FolderCopiesAskForEachFolderOnceAndCheckEachUpload)
 
 // What the folder's listing shows after the uploads settles each file: one short or missing there
 // fails as it would on its own and keeps its source on a move, while the others go; a listing that
-// fails checks nothing and removes nothing.
+// fails checks nothing and removes nothing. The same holds for files selected together, whose
+// targets the destination's one listing shows free without a lookup each.
 TEST_F(ScriptedRouteTest, UploadsTheFolderListingDoesNotShowKeepTheirSources)
 {
     const QStringList files {QStringLiteral("a.bin"), QStringLiteral("b.bin"), QStringLiteral("c d.bin")};
@@ -305,6 +306,7 @@ TEST_F(ScriptedRouteTest, UploadsTheFolderListingDoesNotShowKeepTheirSources)
         std::function<std::optional<Reply>(MemoryReader &, const Request &, const QByteArray &)> intercept;
         QStringList kept; // sources a move leaves
         QString reason; // of each kept file
+        bool listed = true; // the destination's listing answers
     } cases[] = {
         {"one file short",
             [](MemoryReader &reader, const Request &request, const QByteArray &path) -> std::optional<Reply> {
@@ -327,45 +329,80 @@ TEST_F(ScriptedRouteTest, UploadsTheFolderListingDoesNotShowKeepTheirSources)
                     return std::nullopt;
                 return Reply {ScriptedServer::response(500, "no")};
             },
-            files, QStringLiteral("the upload could not be checked: the reader answered with status 500")},
+            files, QStringLiteral("the upload could not be checked: the reader answered with status 500"),
+            false},
     };
     int round = 0;
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.label);
-        // A folder of its own each time, which the reader has not seen.
-        const QString dest = QStringLiteral("/up%1/").arg(++round);
-        QDir(docPath(QStringLiteral("in"))).removeRecursively();
-        for (int i = 0; i < files.size(); ++i)
-            ASSERT_TRUE(writeFile(docPath(QStringLiteral("in/src/") + files[i]), patternData(3000, i)));
-        m_reader.setIntercept([this, &c](const Request &request, const QByteArray &path) {
-            return c.intercept(m_reader, request, path);
-        });
-        const FileTaskPtr task =
-            queue({localUrl(QStringLiteral("in/src/"))}, itemUrl(dest), FileTaskActionMove);
-        ASSERT_TRUE(waitIdle());
-        m_reader.setIntercept({});
+        for (const bool selected : {false, true}) {
+            SCOPED_TRACE(std::string(c.label) + (selected ? ", files selected" : ", their folder"));
+            // A folder of its own each time; the selected files go into one that holds another.
+            const QString dest =
+                QStringLiteral("/up%1/").arg(++round) + (selected ? QStringLiteral("src/") : QString());
+            QDir(docPath(QStringLiteral("in"))).removeRecursively();
+            QList<QUrl> items {localUrl(QStringLiteral("in/src/"))};
+            if (selected) {
+                items.clear();
+                m_reader.put(dest.toUtf8() + "other.txt", "other");
+            }
+            for (int i = 0; i < files.size(); ++i) {
+                ASSERT_TRUE(writeFile(docPath(QStringLiteral("in/src/") + files[i]), patternData(3000, i)));
+                if (selected)
+                    items << localUrl(QStringLiteral("in/src/") + files[i]);
+            }
+            m_reader.setIntercept([this, &c](const Request &request, const QByteArray &path) {
+                return c.intercept(m_reader, request, path);
+            });
+            const qsizetype from = m_reader.log().size();
+            const FileTaskPtr task = queue(items, itemUrl(dest), FileTaskActionMove);
+            ASSERT_TRUE(waitIdle());
+            m_reader.setIntercept({});
+            for (const QString &file : files) {
+                const QString target = (selected ? dest : dest + QStringLiteral("src/")) + file;
+                EXPECT_EQ(m_reader.log().mid(from).count(QStringLiteral("PROPFIND ") + target),
+                    selected && !c.listed ? 1 : 0)
+                    << target.toStdString();
+            }
 
-        QStringList failed;
-        for (const FailedItem &failure : task->failures()) {
-            const QString name = failure.item.fileName();
-            if (name.isEmpty())
-                continue; // the folder, kept for what it still holds
-            failed << name;
-            EXPECT_EQ(failure.reason, c.reason) << name.toStdString();
-        }
-        failed.sort();
-        EXPECT_EQ(failed, c.kept);
-        EXPECT_EQ(task->failedItems, c.kept.size() + 1);
-        EXPECT_TRUE(QFileInfo(docPath(QStringLiteral("in/src"))).isDir());
-        for (int i = 0; i < files.size(); ++i) {
-            SCOPED_TRACE(files[i].toStdString());
-            const QString source = docPath(QStringLiteral("in/src/") + files[i]);
-            if (c.kept.contains(files[i]))
-                EXPECT_EQ(readFile(source), patternData(3000, i));
-            else
-                EXPECT_FALSE(QFileInfo::exists(source));
+            QStringList failed;
+            for (const FailedItem &failure : task->failures()) {
+                const QString name = failure.item.fileName();
+                if (name.isEmpty())
+                    continue; // the folder, kept for what it still holds
+                failed << name;
+                EXPECT_EQ(failure.reason, c.reason) << name.toStdString();
+            }
+            failed.sort();
+            EXPECT_EQ(failed, c.kept);
+            EXPECT_EQ(task->failedItems, c.kept.size() + (selected ? 0 : 1));
+            EXPECT_TRUE(QFileInfo(docPath(QStringLiteral("in/src"))).isDir());
+            for (int i = 0; i < files.size(); ++i) {
+                SCOPED_TRACE(files[i].toStdString());
+                const QString source = docPath(QStringLiteral("in/src/") + files[i]);
+                if (c.kept.contains(files[i]))
+                    EXPECT_EQ(readFile(source), patternData(3000, i));
+                else
+                    EXPECT_FALSE(QFileInfo::exists(source));
+            }
         }
     }
+}
+
+// Files selected together from two folders may share a name: the second finds the first's upload
+// there and asks before it replaces it.
+TEST_F(ScriptedRouteTest, SelectedFilesOfOneNameAskBeforeTheSecondReplacesTheFirst)
+{
+    m_reader.put("/dest/other.txt", "other");
+    ASSERT_TRUE(writeFile(docPath(QStringLiteral("one/same.bin")), patternData(2000, 1)));
+    ASSERT_TRUE(writeFile(docPath(QStringLiteral("two/same.bin")), patternData(2500, 2)));
+    m_answers = {SkipOnce};
+    const FileTaskPtr task =
+        queue({localUrl(QStringLiteral("one/same.bin")), localUrl(QStringLiteral("two/same.bin"))},
+            itemUrl(QStringLiteral("/dest/")));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(task->failedItems, 0);
+    EXPECT_EQ(questions().size(), 1);
+    EXPECT_EQ(m_reader.file("/dest/same.bin"), patternData(2000, 1));
 }
 
 // Finished items reach the main thread about once a second, not once each, and the last state of
