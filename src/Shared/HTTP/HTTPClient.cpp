@@ -21,8 +21,8 @@
 namespace {
 
 constexpr int maxRedirects = 10;
-// The socket is read in pieces of this size, each written to the file as it stands.
-constexpr qsizetype readPiece = 64 * 1024;
+// The socket holds at most this much before the file catches up.
+constexpr qint64 readBufferSize = 1024 * 1024;
 // A Depth-0 PROPFIND reply longer than this describes no single file.
 constexpr qint64 maxVerifyReply = 1024 * 1024;
 
@@ -135,6 +135,7 @@ void HTTPClient::connectSocket(bool fresh)
     }
     QTcpSocket *socket = m_socket.get();
     socket->setProxy(QNetworkProxy::NoProxy);
+    socket->setReadBufferSize(readBufferSize);
     connect(socket, &QTcpSocket::readyRead, this, &HTTPClient::onReadyRead);
     connect(socket, &QTcpSocket::errorOccurred, this, &HTTPClient::onSocketEnded);
     connect(socket, &QTcpSocket::disconnected, this, &HTTPClient::onSocketEnded);
@@ -280,18 +281,17 @@ void HTTPClient::onReadyRead()
     // A cancelled download ends without an outcome; the socket goes with the queued abort.
     if (isCancelled())
         return;
-    if (m_readBuffer.isEmpty())
-        m_readBuffer.resize(readPiece);
     const auto sink = [this](const char *data, qsizetype size) { return writeBody(data, size); };
     // A redirect replaces the socket: the old one's bytes are not the new reply's.
     const QTcpSocket *reading = m_socket.get();
     while (m_socket && m_socket.get() == reading && m_socket->bytesAvailable() > 0) {
-        const qint64 got = m_socket->read(m_readBuffer.data(), m_readBuffer.size());
-        if (got <= 0)
+        // What the socket holds, as it holds it: its buffer's blocks are handed over, not copied.
+        const QByteArray chunk = m_socket->readAll();
+        if (chunk.isEmpty())
             break;
-        progress(got);
-        const char *data = m_readBuffer.constData();
-        qsizetype left = qsizetype(got);
+        progress(chunk.size());
+        const char *data = chunk.constData();
+        qsizetype left = chunk.size();
         while (m_socket && m_socket.get() == reading && left > 0) {
             const bool hadHead = m_replyReader.hasHead();
             const qsizetype taken = m_replyReader.feed(data, left, sink);

@@ -84,7 +84,6 @@ private:
     QList<QPair<QByteArray, QByteArray>> m_extraHeaders; // of the caller's request
     std::unique_ptr<QTcpSocket> m_socket;
     HTTPConnection::ReplyReader m_replyReader;
-    QByteArray m_readBuffer;
     QByteArray m_authorization; // of the request under way
     bool m_reusedConnection = false;
     QString m_originalHost;
