@@ -64,9 +64,12 @@ TEST_F(VideoPlaybackTest, SubtitlesOfAReaderClipAppearAndLeaveWithTheFramesOfThe
     const QUrl item = itemUrl(QStringLiteral("/usb1/Movies/clip.mp4"));
     open({item}, 0);
     QList<ShownFrame> frames;
+    // The recording ends with the list: the sink sends a last empty frame when the screen is torn
+    // down after this test, and it must not reach a list that is gone.
+    QObject recording;
     // Connected after the picture's own handler: the subtitle is the one drawn with the frame.
-    QObject::connect(
-        view().surface()->videoSink(), &QVideoSink::videoFrameChanged, m_vc, [&](const QVideoFrame &frame) {
+    QObject::connect(view().surface()->videoSink(), &QVideoSink::videoFrameChanged, &recording,
+        [&](const QVideoFrame &frame) {
             frames.append({frame.startTime() / 1e6, view().subtitleText()});
         });
     ASSERT_TRUE(waitUntil([&] { return view().subItems().size() == 2; }, 20000));
