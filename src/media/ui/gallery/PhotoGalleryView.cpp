@@ -4,13 +4,12 @@
 #include "Shared/MediaPlayer/MediaGridRules.h"
 #include "Shared/Setting/ActionItem.h"
 #include "Shared/Setting/Setting.h"
-#include "files/FileHandle.h"
-#include "files/FileTask.h"
-#include "files/ui/FileTransferView.h"
 #include "media/ui/MediaGridDelegate.h"
 #include "media/ui/MediaGridDelete.h"
 #include "media/ui/MediaGridModel.h"
 #include "media/ui/MediaGridView.h"
+#include "media/ui/MediaLibraryEditing.h"
+#include "media/ui/MediaLibraryFrame.h"
 #include "media/ui/filter/FilterSheet.h"
 #include "media/ui/gallery/PhotoGalleryVC.h"
 #include "platform/Localization.h"
@@ -30,7 +29,7 @@ PhotoGalleryView::PhotoGalleryView(PhotoGalleryVC *controller, QWidget *parent)
       m_gridView(new MediaGridView(this)),
       m_model(new MediaGridModel(this)),
       m_footer(new Toolbar(this)),
-      m_transferView(new FileTransferView(this))
+      m_frame(new MediaLibraryFrame(this, m_gridView, m_footer))
 {
     setAutoFillBackground(true);
     setPalette(QPalette(Qt::white));
@@ -46,10 +45,8 @@ PhotoGalleryView::PhotoGalleryView(PhotoGalleryVC *controller, QWidget *parent)
     });
     m_footer->setTintColor(QColor(0x02, 0x5a, 0xbd));
 
-    NotificationCenter *center = NotificationCenter::defaultCenter();
-    center->addObserver(
-        this, Notifications::FileStartTransferring, [this](const QVariant &) { fileStartTransferring(); });
-    center->addObserver(this, Notifications::EditingFinished, [this](const QVariant &) { cancel(); });
+    NotificationCenter::defaultCenter()->addObserver(
+        this, Notifications::EditingFinished, [this](const QVariant &) { cancel(); });
     setEditMode(false);
 }
 
@@ -89,7 +86,7 @@ void PhotoGalleryView::mediaCached(const QUrl &itemUrl)
 
 void PhotoGalleryView::fileStartTransferring()
 {
-    layoutSubviews();
+    m_frame->layout();
 }
 
 void PhotoGalleryView::processCache()
@@ -100,23 +97,7 @@ void PhotoGalleryView::processCache()
 void PhotoGalleryView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    layoutSubviews();
-}
-
-void PhotoGalleryView::layoutSubviews()
-{
-    const int w = width();
-    int bottom = height() - Toolbar::Height;
-    m_footer->setGeometry(0, bottom, w, Toolbar::Height);
-    if (Setting::sharedInstance()->inTransferring) {
-        const int h = m_transferView->sizeThatFits(size()).height();
-        bottom -= h;
-        m_transferView->setGeometry(0, bottom, w, h);
-        m_transferView->show();
-    } else {
-        m_transferView->hide();
-    }
-    m_gridView->setGeometry(0, 0, w, qMax(0, bottom));
+    m_frame->layout();
 }
 
 BarButtonItem *PhotoGalleryView::toolButton(const QString &image, void (PhotoGalleryView::*action)())
@@ -130,7 +111,6 @@ BarButtonItem *PhotoGalleryView::toolButton(const QString &image, void (PhotoGal
 
 void PhotoGalleryView::setEditMode(bool editing)
 {
-    const QList<QPointer<BarButtonItem>> old = m_toolItems;
     QList<BarButtonItem *> items;
     m_selectionButtons.clear();
     if (editing) {
@@ -146,31 +126,14 @@ void PhotoGalleryView::setEditMode(bool editing)
             toolButton(QStringLiteral("tool_filter"), &PhotoGalleryView::filter), m_sortButton,
             toolButton(QStringLiteral("tool_play"), &PhotoGalleryView::slideShow)};
     }
-    QList<BarButtonItem *> withSpaces;
-    for (BarButtonItem *item : std::as_const(items)) {
-        if (!withSpaces.isEmpty())
-            withSpaces << BarButtonItem::flexibleSpace(this);
-        withSpaces << item;
-    }
-    m_toolItems.clear();
-    for (BarButtonItem *item : std::as_const(withSpaces))
-        m_toolItems << item;
-    m_footer->setItems(withSpaces);
-    for (const QPointer<BarButtonItem> &item : old) {
-        if (item)
-            item->deleteLater();
-    }
+    MediaLibraryEditing::setToolItems(m_footer, m_toolItems, items);
     m_model->setEditing(editing);
     updateSelectedItemState();
 }
 
 void PhotoGalleryView::updateSelectedItemState()
 {
-    const bool any = !m_model->selection().isEmpty();
-    for (const QPointer<BarButtonItem> &item : std::as_const(m_selectionButtons)) {
-        if (item)
-            item->setEnabled(any);
-    }
+    MediaLibraryEditing::enableWithSelection(m_selectionButtons, m_model);
 }
 
 void PhotoGalleryView::updateSelectAllButtonState()
@@ -185,11 +148,7 @@ void PhotoGalleryView::edit()
 {
     m_editingMode = true;
     m_model->clearSelection();
-    if (m_viewController) {
-        m_viewController->setHidesBackButton(true);
-        m_viewController->setLeftBarButtonItem(new BarButtonItem(
-            MediaGrid::editStartTitle(), [this] { selectAll(); }, m_viewController));
-    }
+    MediaLibraryEditing::showSelectAllButton(m_viewController, [this] { selectAll(); });
     setEditMode(true);
 }
 
@@ -199,13 +158,7 @@ void PhotoGalleryView::cancel()
         return;
     m_editingMode = false;
     m_model->clearSelection();
-    if (m_viewController) {
-        if (BarButtonItem *button = m_viewController->leftBarButtonItem()) {
-            m_viewController->setLeftBarButtonItem(nullptr);
-            button->deleteLater();
-        }
-        m_viewController->setHidesBackButton(false);
-    }
+    MediaLibraryEditing::removeSelectAllButton(m_viewController);
     setEditMode(false);
 }
 
@@ -282,22 +235,12 @@ void PhotoGalleryView::share()
 
 void PhotoGalleryView::copy()
 {
-    if (m_model->selection().isEmpty())
-        return;
-    auto task = std::make_shared<FileTask>();
-    task->action = FileTaskActionCopy;
-    task->copyToLocal = true;
-    task->items = m_model->selectedUrls();
-    FileHandle::instance()->addFileTask(task);
+    MediaLibraryEditing::copySelection(m_model);
 }
 
 void PhotoGalleryView::trash()
 {
-    ActionSheetBuilder *builder = ActionSheetBuilder::builder();
-    builder->setActionSheetBuilderDelegate(nullptr);
-    builder->presentActionSheetFromAnchor(m_footer, {},
-        {ActionItem::actionItem(localized("Delete"), this, &PhotoGalleryView::confimDelete, true)},
-        localized("Are you sure?"));
+    MediaLibraryEditing::askToDelete(m_footer, this, [this](QObject *anchor) { confimDelete(anchor); });
 }
 
 void PhotoGalleryView::confimDelete(QObject *)

@@ -10,8 +10,8 @@
 #include <QWidget>
 
 class BarButtonItem;
-class FileTransferView;
 class MediaGridModel;
+class MediaLibraryFrame;
 class MediaGridView;
 class PhotoGalleryVC;
 class Toolbar;
@@ -64,7 +64,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void layoutSubviews();
     void setEditMode(bool editing);
     void updateSelectedItemState();
     void updateSelectAllButtonState();
@@ -77,7 +76,7 @@ private:
     MediaMetadataList m_allItems;
     bool m_editingMode = false;
     Toolbar *m_footer = nullptr;
-    FileTransferView *m_transferView = nullptr;
+    MediaLibraryFrame *m_frame = nullptr;
     int m_filterOptions = 7;
     int m_sortType = 256;
     QList<QPointer<BarButtonItem>> m_toolItems;

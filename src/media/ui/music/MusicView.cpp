@@ -6,12 +6,11 @@
 #include "Shared/MediaPlayer/MusicSort.h"
 #include "Shared/Setting/ActionItem.h"
 #include "Shared/Setting/Setting.h"
-#include "files/FileHandle.h"
-#include "files/FileTask.h"
 #include "media/ui/MediaGridDelegate.h"
 #include "media/ui/MediaGridDelete.h"
 #include "media/ui/MediaGridModel.h"
 #include "media/ui/MediaGridView.h"
+#include "media/ui/MediaLibraryEditing.h"
 #include "media/ui/MediaLibraryFrame.h"
 #include "media/ui/filter/FilterSheet.h"
 #include "media/ui/music/MusicCVC.h"
@@ -126,7 +125,6 @@ BarButtonItem *MusicView::toolButton(const QString &image, void (MusicView::*act
 
 void MusicView::setEditMode(bool editing)
 {
-    const QList<QPointer<BarButtonItem>> old = m_toolItems;
     QList<BarButtonItem *> items;
     m_selectionButtons.clear();
     if (editing) {
@@ -139,20 +137,7 @@ void MusicView::setEditMode(bool editing)
         items = {toolButton(QStringLiteral("tool_select"), &MusicView::edit),
             toolButton(QStringLiteral("tool_filter"), &MusicView::filter), m_sortButton};
     }
-    QList<BarButtonItem *> withSpaces;
-    for (BarButtonItem *item : std::as_const(items)) {
-        if (!withSpaces.isEmpty())
-            withSpaces << BarButtonItem::flexibleSpace(this);
-        withSpaces << item;
-    }
-    m_toolItems.clear();
-    for (BarButtonItem *item : std::as_const(withSpaces))
-        m_toolItems << item;
-    m_footer->setItems(withSpaces);
-    for (const QPointer<BarButtonItem> &item : old) {
-        if (item)
-            item->deleteLater();
-    }
+    MediaLibraryEditing::setToolItems(m_footer, m_toolItems, items);
     m_model->clearSelection();
     m_model->setEditing(editing);
     updateSelectedItemState();
@@ -160,11 +145,7 @@ void MusicView::setEditMode(bool editing)
 
 void MusicView::updateSelectedItemState()
 {
-    const bool any = !m_model->selection().isEmpty();
-    for (const QPointer<BarButtonItem> &item : std::as_const(m_selectionButtons)) {
-        if (item)
-            item->setEnabled(any);
-    }
+    MediaLibraryEditing::enableWithSelection(m_selectionButtons, m_model);
 }
 
 void MusicView::updateSelectAllButtonState()
@@ -178,11 +159,7 @@ void MusicView::updateSelectAllButtonState()
 void MusicView::edit()
 {
     m_editingMode = true;
-    if (m_viewController) {
-        m_viewController->setHidesBackButton(true);
-        m_viewController->setLeftBarButtonItem(new BarButtonItem(
-            MediaGrid::editStartTitle(), [this] { selectAll(); }, m_viewController));
-    }
+    MediaLibraryEditing::showSelectAllButton(m_viewController, [this] { selectAll(); });
     setEditMode(true);
 }
 
@@ -191,13 +168,7 @@ void MusicView::cancel()
     if (!m_editingMode)
         return;
     m_editingMode = false;
-    if (m_viewController) {
-        if (BarButtonItem *button = m_viewController->leftBarButtonItem()) {
-            m_viewController->setLeftBarButtonItem(nullptr);
-            button->deleteLater();
-        }
-        m_viewController->setHidesBackButton(false);
-    }
+    MediaLibraryEditing::removeSelectAllButton(m_viewController);
     setEditMode(false);
 }
 
@@ -272,22 +243,12 @@ void MusicView::didSelectActionItem(const ActionItemPtr &, int index)
 
 void MusicView::copy()
 {
-    if (m_model->selection().isEmpty())
-        return;
-    auto task = std::make_shared<FileTask>();
-    task->action = FileTaskActionCopy;
-    task->copyToLocal = true;
-    task->items = m_model->selectedUrls();
-    FileHandle::instance()->addFileTask(task);
+    MediaLibraryEditing::copySelection(m_model);
 }
 
 void MusicView::trash()
 {
-    ActionSheetBuilder *builder = ActionSheetBuilder::builder();
-    builder->setActionSheetBuilderDelegate(nullptr);
-    builder->presentActionSheetFromAnchor(m_footer, {},
-        {ActionItem::actionItem(localized("Delete"), this, &MusicView::confimDelete, true)},
-        localized("Are you sure?"));
+    MediaLibraryEditing::askToDelete(m_footer, this, [this](QObject *anchor) { confimDelete(anchor); });
 }
 
 void MusicView::confimDelete(QObject *)

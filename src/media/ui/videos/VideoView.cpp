@@ -3,13 +3,12 @@
 #include "Shared/MediaPlayer/MediaGridRules.h"
 #include "Shared/Setting/ActionItem.h"
 #include "Shared/Setting/Setting.h"
-#include "files/FileHandle.h"
 #include "files/FileOpener.h"
-#include "files/FileTask.h"
 #include "media/ui/MediaGridDelegate.h"
 #include "media/ui/MediaGridDelete.h"
 #include "media/ui/MediaGridModel.h"
 #include "media/ui/MediaGridView.h"
+#include "media/ui/MediaLibraryEditing.h"
 #include "media/ui/MediaLibraryFrame.h"
 #include "media/ui/videos/VideoCVC.h"
 #include "media/ui/videos/VideoLibraryRules.h"
@@ -93,7 +92,6 @@ BarButtonItem *VideoView::toolButton(const QString &image, void (VideoView::*act
 
 void VideoView::setEditMode(bool editing)
 {
-    const QList<QPointer<BarButtonItem>> old = m_toolItems;
     QList<BarButtonItem *> items;
     m_selectionButtons.clear();
     if (editing) {
@@ -108,20 +106,7 @@ void VideoView::setEditMode(bool editing)
         items = {toolButton(QStringLiteral("tool_select"), &VideoView::edit),
             toolButton(QStringLiteral("tool_filter"), &VideoView::filter), m_sortButton};
     }
-    QList<BarButtonItem *> withSpaces;
-    for (BarButtonItem *item : std::as_const(items)) {
-        if (!withSpaces.isEmpty())
-            withSpaces << BarButtonItem::flexibleSpace(this);
-        withSpaces << item;
-    }
-    m_toolItems.clear();
-    for (BarButtonItem *item : std::as_const(withSpaces))
-        m_toolItems << item;
-    m_footer->setItems(withSpaces);
-    for (const QPointer<BarButtonItem> &item : old) {
-        if (item)
-            item->deleteLater();
-    }
+    MediaLibraryEditing::setToolItems(m_footer, m_toolItems, items);
     m_model->clearSelection();
     m_model->setEditing(editing);
     updateSelectedItemState();
@@ -129,11 +114,7 @@ void VideoView::setEditMode(bool editing)
 
 void VideoView::updateSelectedItemState()
 {
-    const bool any = !m_model->selection().isEmpty();
-    for (const QPointer<BarButtonItem> &item : std::as_const(m_selectionButtons)) {
-        if (item)
-            item->setEnabled(any);
-    }
+    MediaLibraryEditing::enableWithSelection(m_selectionButtons, m_model);
 }
 
 void VideoView::updateSelectAllButtonState()
@@ -147,11 +128,7 @@ void VideoView::updateSelectAllButtonState()
 void VideoView::edit()
 {
     m_editingMode = true;
-    if (m_viewController) {
-        m_viewController->setHidesBackButton(true);
-        m_viewController->setLeftBarButtonItem(new BarButtonItem(
-            MediaGrid::editStartTitle(), [this] { selectAll(); }, m_viewController));
-    }
+    MediaLibraryEditing::showSelectAllButton(m_viewController, [this] { selectAll(); });
     setEditMode(true);
 }
 
@@ -160,13 +137,7 @@ void VideoView::cancel()
     if (!m_editingMode)
         return;
     m_editingMode = false;
-    if (m_viewController) {
-        if (BarButtonItem *button = m_viewController->leftBarButtonItem()) {
-            m_viewController->setLeftBarButtonItem(nullptr);
-            button->deleteLater();
-        }
-        m_viewController->setHidesBackButton(false);
-    }
+    MediaLibraryEditing::removeSelectAllButton(m_viewController);
     setEditMode(false);
 }
 
@@ -248,22 +219,12 @@ void VideoView::share()
 
 void VideoView::copy()
 {
-    if (m_model->selection().isEmpty())
-        return;
-    auto task = std::make_shared<FileTask>();
-    task->action = FileTaskActionCopy;
-    task->copyToLocal = true;
-    task->items = m_model->selectedUrls();
-    FileHandle::instance()->addFileTask(task);
+    MediaLibraryEditing::copySelection(m_model);
 }
 
 void VideoView::trash()
 {
-    ActionSheetBuilder *builder = ActionSheetBuilder::builder();
-    builder->setActionSheetBuilderDelegate(nullptr);
-    builder->presentActionSheetFromAnchor(m_footer, {},
-        {ActionItem::actionItem(localized("Delete"), this, &VideoView::confimDelete, true)},
-        localized("Are you sure?"));
+    MediaLibraryEditing::askToDelete(m_footer, this, [this](QObject *anchor) { confimDelete(anchor); });
 }
 
 void VideoView::confimDelete(QObject *)

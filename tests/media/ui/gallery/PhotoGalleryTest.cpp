@@ -1,3 +1,4 @@
+#include "media/ui/TransferBarCheck.h"
 #include "support/RecordingRouter.h"
 #include "support/RecordingSheetPresenter.h"
 #include "support/ScopedServices.h"
@@ -5,6 +6,7 @@
 
 #include "Shared/Setting/Setting.h"
 #include "media/ui/MediaGridModel.h"
+#include "media/ui/MediaGridView.h"
 #include "media/ui/filter/FilterOptionButton.h"
 #include "media/ui/gallery/PhotoGalleryVC.h"
 #include "media/ui/gallery/PhotoGalleryView.h"
@@ -252,6 +254,11 @@ TEST_F(PhotoGalleryTest, DeletingTheLastPhoto)
     EXPECT_EQ(shown(), QStringList({"d.jpg", "b.jpg", "a.jpg"}));
     footerButton("tool_play")->trigger();
     EXPECT_EQ(m_router.last(RecordingRouter::Screen::Slideshow).urls.size(), 3);
+}
+
+TEST_F(PhotoGalleryTest, TheTransferBarShowsAboveTheToolbarWhileATransferRuns)
+{
+    expectTransferBarFollowsTransfers(&view(), view().gridView(), view().footer());
 }
 
 } // namespace

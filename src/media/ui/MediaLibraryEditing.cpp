@@ -1,0 +1,83 @@
+#include "media/ui/MediaLibraryEditing.h"
+
+#include "Shared/MediaPlayer/MediaGridRules.h"
+#include "Shared/Setting/ActionSheetBuilder.h"
+#include "files/FileHandle.h"
+#include "files/FileTask.h"
+#include "media/ui/MediaGridModel.h"
+#include "platform/Localization.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/ViewController.h"
+
+namespace MediaLibraryEditing {
+
+void setToolItems(Toolbar *footer, QList<QPointer<BarButtonItem>> &shown, const QList<BarButtonItem *> &items)
+{
+    const QList<QPointer<BarButtonItem>> old = shown;
+    QList<BarButtonItem *> withSpaces;
+    for (BarButtonItem *item : items) {
+        if (!withSpaces.isEmpty())
+            withSpaces << BarButtonItem::flexibleSpace(footer->parent());
+        withSpaces << item;
+    }
+    shown.clear();
+    for (BarButtonItem *item : std::as_const(withSpaces))
+        shown << item;
+    footer->setItems(withSpaces);
+    for (const QPointer<BarButtonItem> &item : old) {
+        if (item)
+            item->deleteLater();
+    }
+}
+
+void enableWithSelection(const QList<QPointer<BarButtonItem>> &buttons, const MediaGridModel *model)
+{
+    const bool any = !model->selection().isEmpty();
+    for (const QPointer<BarButtonItem> &item : buttons) {
+        if (item)
+            item->setEnabled(any);
+    }
+}
+
+void showSelectAllButton(ViewController *controller, std::function<void()> selectAll)
+{
+    if (!controller)
+        return;
+    controller->setHidesBackButton(true);
+    controller->setLeftBarButtonItem(
+        new BarButtonItem(MediaGrid::editStartTitle(), std::move(selectAll), controller));
+}
+
+void removeSelectAllButton(ViewController *controller)
+{
+    if (!controller)
+        return;
+    if (BarButtonItem *button = controller->leftBarButtonItem()) {
+        controller->setLeftBarButtonItem(nullptr);
+        button->deleteLater();
+    }
+    controller->setHidesBackButton(false);
+}
+
+void copySelection(const MediaGridModel *model)
+{
+    if (model->selection().isEmpty())
+        return;
+    auto task = std::make_shared<FileTask>();
+    task->action = FileTaskActionCopy;
+    task->copyToLocal = true;
+    task->items = model->selectedUrls();
+    FileHandle::instance()->addFileTask(task);
+}
+
+void askToDelete(Toolbar *footer, QObject *receiver, ActionItem::Selector confirmed)
+{
+    ActionSheetBuilder *builder = ActionSheetBuilder::builder();
+    builder->setActionSheetBuilderDelegate(nullptr);
+    builder->presentActionSheetFromAnchor(footer, {},
+        {ActionItem::actionItem(localized("Delete"), receiver, std::move(confirmed), true)},
+        localized("Are you sure?"));
+}
+
+} // namespace MediaLibraryEditing
