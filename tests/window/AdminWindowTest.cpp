@@ -59,6 +59,8 @@ TEST_P(AdminWindowTest, AFreshDocumentsFolderOpensTheWizardThatNamesAndSecuresTh
     ASSERT_TRUE(waitForText(QStringLiteral("Name your Zembrik Wireless"), Bound, &seen))
         << seen.text().toStdString();
     typeText(QStringLiteral("Cafe Reader"));
+    // The name is in the field (the sheet has the keyboard) before the step goes on.
+    ASSERT_TRUE(waitForText(QStringLiteral("Cafe Reader"), Bound, &seen)) << seen.text().toStdString();
     ASSERT_TRUE(clickRightBarButton(QStringLiteral("Setup")));
     ASSERT_TRUE(waitForText(QStringLiteral("Secure your Zembrik Wireless"), Bound, &seen))
         << seen.text().toStdString();
