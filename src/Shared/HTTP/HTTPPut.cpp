@@ -29,6 +29,8 @@ constexpr int pollMs = 10;
 // A reply body longer than this is not read to keep the connection: it is closed instead.
 constexpr qint64 maxKeptReplyBody = 64 * 1024;
 constexpr qint64 keptReplyWaitMs = 1000;
+// The main thread hears of a running upload's count at most this often.
+constexpr qint64 sendingReportMs = 50;
 
 // The progress reports travel to the main thread; at most one is queued at a time.
 struct ProgressRelay
@@ -43,6 +45,7 @@ struct ProgressRelay
     std::atomic<quint64> latest {0};
     std::atomic<bool> queued {false};
     std::atomic<bool> stop {false};
+    QElapsedTimer lastQueued; // of the sending thread
 
     static void deliver(const std::shared_ptr<ProgressRelay> &relay)
     {
@@ -66,7 +69,19 @@ struct ProgressRelay
         relay->latest = sent;
         if (relay->queued.exchange(true))
             return;
+        relay->lastQueued.restart();
         runOnMain([relay] { deliver(relay); }, false);
+    }
+
+    // The same, from the sending loop: the main thread is woken for a count only so often (the
+    // final count always gets through report()).
+    static void reportSending(const std::shared_ptr<ProgressRelay> &relay, quint64 sent)
+    {
+        if (relay->lastQueued.isValid() && relay->lastQueued.elapsed() < sendingReportMs) {
+            relay->latest = sent;
+            return;
+        }
+        report(relay, sent);
     }
 
     // Waits up to `ms` for the main thread to take the latest count; true once it has.
@@ -344,7 +359,7 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
                     moved(sent);
                     remaining -= quint64(sent);
                     written += quint64(sent);
-                    ProgressRelay::report(relay, written - headLength);
+                    ProgressRelay::reportSending(relay, written - headLength);
                     if (relay->stop || m_stopRequested)
                         failed = true;
                     continue;
@@ -373,7 +388,7 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
                 pending += sent;
                 pendingSize -= sent;
                 written += quint64(sent);
-                ProgressRelay::report(relay, written > headLength ? written - headLength : 0);
+                ProgressRelay::reportSending(relay, written > headLength ? written - headLength : 0);
                 if (relay->stop || m_stopRequested)
                     failed = true;
             }
