@@ -32,8 +32,7 @@ protected:
 
 TEST_P(ChooserWindowTest, CopiedFilesAreListedInOfflineFiles)
 {
-    ASSERT_TRUE(clickText(QStringLiteral("USB Drive")));
-    ASSERT_TRUE(waitForText(QStringLiteral("Report.pdf")));
+    ASSERT_TRUE(clickTextUntil(QStringLiteral("USB Drive"), QStringLiteral("Report.pdf")));
     clickToolbarItem(0, 5); // select
     ASSERT_TRUE(clickText(QStringLiteral("Notes.txt")));
     ASSERT_TRUE(clickText(QStringLiteral("Report.pdf")));

@@ -51,7 +51,7 @@ protected:
 
 TEST_P(DocumentWindowTest, APdfAndATextFileFromTheExplorerShowTheirWords)
 {
-    ASSERT_TRUE(clickText(QStringLiteral("USB Drive")));
+    ASSERT_TRUE(clickTextUntil(QStringLiteral("USB Drive"), QStringLiteral("Docs")));
     ASSERT_TRUE(clickText(QStringLiteral("Docs")));
     ASSERT_TRUE(clickText(QStringLiteral("Notes.txt")));
     ScreenText seen;

@@ -22,7 +22,11 @@ protected:
         ASSERT_TRUE(waitForText(QStringLiteral("Zembrik-Window"))) << "the reader was not found";
     }
 
-    void openUsbDrive() { ASSERT_TRUE(clickText(QStringLiteral("USB Drive"))); }
+    // The drive's tile takes taps only once the reader has said the drive is there.
+    void openUsbDrive()
+    {
+        ASSERT_TRUE(clickTextUntil(QStringLiteral("USB Drive"), QStringLiteral("Report.pdf")));
+    }
 };
 
 TEST_P(ExplorerWindowTest, AListModeFolderShowsTheNamesOfItsEntries)

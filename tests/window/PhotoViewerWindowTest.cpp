@@ -123,7 +123,7 @@ protected:
 
 TEST_P(PhotoViewerWindowTest, PagesZoomsRotatesPlaysAndDeletes)
 {
-    ASSERT_TRUE(clickText(QStringLiteral("USB Drive")));
+    ASSERT_TRUE(clickTextUntil(QStringLiteral("USB Drive"), QStringLiteral("Pics")));
     ASSERT_TRUE(clickText(QStringLiteral("Pics")));
     ASSERT_TRUE(waitForText(QStringLiteral("Market.jpg")));
     ASSERT_TRUE(clickText(QStringLiteral("Harbour.jpg")));

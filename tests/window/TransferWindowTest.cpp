@@ -161,7 +161,7 @@ TEST_P(TransferWindowTest, OverwriteQuestionSkipsOrReplaces)
     putOnReader(QStringLiteral("usb1/Notes.txt"), "from the drive");
     ASSERT_TRUE(TestSupport::writeFile(documents(QStringLiteral("Notes.txt")), "kept offline"));
     startAll();
-    ASSERT_TRUE(clickText(QStringLiteral("USB Drive")));
+    ASSERT_TRUE(clickTextUntil(QStringLiteral("USB Drive"), QStringLiteral("Notes.txt")));
     ASSERT_TRUE(waitForListed({QStringLiteral("Notes.txt")}));
 
     struct Case

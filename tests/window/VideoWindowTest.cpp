@@ -103,7 +103,7 @@ protected:
 
 TEST_P(VideoWindowTest, AClipPlaysWithItsSubtitleDrawnAtTheCuesTimeAndSeeks)
 {
-    ASSERT_TRUE(clickText(QStringLiteral("USB Drive")));
+    ASSERT_TRUE(clickTextUntil(QStringLiteral("USB Drive"), QStringLiteral("Movies")));
     ASSERT_TRUE(clickText(QStringLiteral("Movies")));
     ASSERT_TRUE(clickAnyOf({QStringLiteral("clip.mp4"), QStringLiteral("clip. mp4")}));
 
