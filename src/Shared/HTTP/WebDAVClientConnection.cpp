@@ -291,7 +291,7 @@ void WebDAVClientConnection::onReadyRead()
 {
     if (m_dataHandler && m_responseStatusCode >= 200 && m_responseStatusCode <= 299) {
         // In slices: what arrived while the handler was busy can be megabytes, and a handler
-        // that converts its input (the listing parser makes UTF-16 of it) would double that.
+        // that keeps or converts what it is handed would hold all of it at once.
         while (m_reply->bytesAvailable() > 0 && !stopped())
             m_dataHandler(m_reply->read(handlerSlice));
         return;
