@@ -17,7 +17,6 @@
 #include <cstring>
 #include <mutex>
 #include <poll.h>
-#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -298,9 +297,9 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
         }
     };
 
-    // Sends the head with the start of the file from one buffer, the rest of the file from the page
-    // cache straight to the socket (or, where the kernel cannot, through that one reused buffer:
-    // never more than one piece in memory), and reads the reply head.
+    // Sends the head with the start of the file from one buffer, the rest of the file through that
+    // same buffer, one piece at a time, and reads the reply head. (sendfile() was tried: over loopback
+    // into Apache it ran about a tenth slower than these plain writes.)
     const auto exchange = [&](int fd) {
         written = 0;
         failed = false;
@@ -330,40 +329,11 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
             pendingSize += got;
         }
         const char *pending = piece.constData();
-        bool kernelCopy = true;
         restartWindow();
         while (!failed && !answered) {
             // Writes until the kernel's buffer is full, a few pieces at most between looks at the
             // reply.
             for (int pieces = 0; pieces < 16 && !failed; ++pieces) {
-                // The rest of the body goes from the file to the socket inside the kernel, where the
-                // file system allows it.
-                if (pendingSize == 0 && remaining > 0 && kernelCopy) {
-                    const ssize_t sent =
-                        ::sendfile(fd, file.handle(), nullptr, size_t(qMin<quint64>(remaining, pieceSize)));
-                    if (sent < 0) {
-                        if (errno == EINTR)
-                            continue;
-                        if (errno == EINVAL || errno == ENOSYS) {
-                            kernelCopy = false;
-                            continue;
-                        }
-                        if (errno != EAGAIN && errno != EWOULDBLOCK)
-                            failed = true;
-                        break;
-                    }
-                    if (sent == 0) {
-                        failed = true; // the file shrank
-                        break;
-                    }
-                    moved(sent);
-                    remaining -= quint64(sent);
-                    written += quint64(sent);
-                    ProgressRelay::reportSending(relay, written - headLength);
-                    if (relay->stop || m_stopRequested)
-                        failed = true;
-                    continue;
-                }
                 if (pendingSize == 0 && remaining > 0) {
                     const qint64 got = file.read(piece.data(), qint64(qMin<quint64>(remaining, pieceSize)));
                     if (got <= 0) {
