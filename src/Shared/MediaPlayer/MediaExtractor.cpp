@@ -44,9 +44,11 @@ int interruptCallback(void *opaque)
     return cancel && cancel->load() ? 1 : 0;
 }
 
+// Containers spell their keys in their own case (Matroska "ARTIST", Vorbis comments as the tagger
+// wrote them): one key in any case is the same tag.
 QString tag(const AVDictionary *dict, const char *key)
 {
-    const AVDictionaryEntry *entry = av_dict_get(dict, key, nullptr, AV_DICT_MATCH_CASE);
+    const AVDictionaryEntry *entry = av_dict_get(dict, key, nullptr, 0);
     return entry ? QString::fromUtf8(entry->value).trimmed() : QString();
 }
 

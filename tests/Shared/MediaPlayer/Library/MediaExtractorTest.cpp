@@ -178,8 +178,7 @@ TEST_F(MediaExtractorTest, DurationAndTagsMatchFfprobeAcrossContainers)
         {"voice.opus", {"-c:a", "libopus"}, "Song"},
         {"lossless.flac", {"-c:a", "flac"}, "Song"},
         {"pcm.wav", {"-c:a", "pcm_s16le"}, "Song"},
-        // Matroska names the other tags in capitals, which are not looked up.
-        {"vorbis.mka", {"-c:a", "libvorbis"}, "Song", false},
+        {"vorbis.mka", {"-c:a", "libvorbis"}, "Song"},
         {"stream.aac", {"-c:a", "aac", "-b:a", "32k", "-f", "adts"}, ""},
         {"broadcast.ts", {"-c:a", "mp2"}, ""},
         {"flash.flv", {"-c:a", "libmp3lame", "-ar", "44100"}, "Song"},
@@ -228,6 +227,62 @@ TEST_F(MediaExtractorTest, DurationAndTagsMatchFfprobeAcrossContainers)
     EXPECT_TRUE(clip.hasVideo);
     EXPECT_EQ(QSize(clip.width, clip.height), QSize(320, 240));
     EXPECT_TRUE(clip.frame.isNull());
+}
+
+// Matroska writes its tag names in capitals and Vorbis comments keep whatever case the tagger
+// chose: every spelling of a key is the same tag, and the key that wins a field stays the same.
+TEST_F(MediaExtractorTest, TagKeysAreMatchedInAnyCase)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList encode; // codec and tags
+        const char *title, *artist, *album, *year;
+    };
+    const auto tags = [](std::initializer_list<const char *> pairs) {
+        QStringList args;
+        for (const char *pair : pairs)
+            args << QStringLiteral("-metadata") << QLatin1String(pair);
+        return args;
+    };
+    const QStringList vorbis {"-c:a", "libvorbis"};
+    const QList<Case> cases {
+        // The title goes to the segment's own title; the rest become "ARTIST", "ALBUM", "DATE".
+        {"tagged.mka", vorbis + tags({"title=Song", "artist=Band", "album=Record", "date=2013"}), "Song",
+            "Band", "Record", "2013"},
+        // The audio track's own "ARTIST" comes after the file's, so it wins.
+        {"tagged.webm",
+            QStringList {"-c:a", "libopus"} +
+                tags({"title=Song", "artist=Band", "album=Record", "date=2013"}) +
+                QStringList {"-metadata:s:a:0", "ARTIST=Soloist"},
+            "Song", "Soloist", "Record", "2013"},
+        {"mixed.ogg", vorbis + tags({"TITLE=Song", "Artist=Band", "ALBUM=Record", "Date=2013"}), "Song",
+            "Band", "Record", "2013"},
+        // Without a date the year is taken from "YEAR".
+        {"upper.flac",
+            QStringList {"-c:a", "flac"} + tags({"TITLE=Song", "ARTIST=Band", "ALBUM=Record", "YEAR=1999"}),
+            "Song", "Band", "Record", "1999"},
+        // A date wins over a year in any case, in either order.
+        {"both.mka", vorbis + tags({"YEAR=1999", "DATE=2013"}), "", "", "", "2013"},
+        {"both.ogg", vorbis + tags({"Date=2013", "year=1999"}), "", "", "", "2013"},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        QString log;
+        ASSERT_TRUE(runProgram(QStringLiteral("ffmpeg"),
+            QStringList {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1"} +
+                c.encode + QStringList {path},
+            &log))
+            << log.toStdString();
+        const MediaExtraction song = MediaExtractor::extract(QUrl::fromLocalFile(path));
+        ASSERT_TRUE(song.opened);
+        EXPECT_EQ(song.title, QLatin1String(c.title));
+        EXPECT_EQ(song.artist, QLatin1String(c.artist));
+        EXPECT_EQ(song.album, QLatin1String(c.album));
+        EXPECT_EQ(song.year, QLatin1String(c.year));
+    }
 }
 
 class MediaReadingTest : public LibraryTest
