@@ -24,6 +24,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QThread>
+#include <QTimer>
 #include <chrono>
 
 namespace {
@@ -116,19 +117,33 @@ void FileHandle::resetForTesting()
     AppServices::reset(AppServices::Transfers);
 }
 
-void FileHandle::waitUntilIdle()
+bool FileHandle::waitUntilIdle(QDeadlineTimer deadline)
 {
-    // The worker may be waiting for a main-thread post, so keep the main loop turning.
-    while (m_transferring) {
-        if (isMainThread())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (isMainThread()) {
+        // The main thread sleeps in its event dispatcher, serving the worker's calls; the worker's
+        // end and the deadline's timer each wake it.
+        QTimer bound;
+        bound.setSingleShot(true);
+        bound.setTimerType(Qt::PreciseTimer);
+        if (!deadline.isForever())
+            bound.start(std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
+        while (m_transferring && (deadline.isForever() || bound.isActive()))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    } else {
+        std::unique_lock lock(m_locker);
+        const auto idle = [this] { return !m_transferring; };
+        if (deadline.isForever())
+            m_idle.wait(lock, idle);
         else
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            m_idle.wait_until(lock, deadline.deadline<std::chrono::steady_clock>(), idle);
     }
+    if (m_transferring)
+        return false;
     if (m_worker.joinable())
         m_worker.join();
     if (isMainThread())
         QCoreApplication::processEvents(); // posts the worker queued last
+    return true;
 }
 
 void FileHandle::addFileTask(const FileTaskPtr &task)
@@ -390,6 +405,9 @@ void FileHandle::downloadThread()
         std::lock_guard lock(m_locker);
         if (m_dlQueue.isEmpty()) {
             m_transferring = false;
+            m_idle.notify_all();
+            // Wakes a wait on the main thread, which sleeps until an event comes.
+            runOnMain([] {});
             return;
         }
         // A task queued during the end steps gets a run of its own.

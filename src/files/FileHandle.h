@@ -2,6 +2,7 @@
 
 #include "files/FileTask.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -61,8 +63,10 @@ public:
     bool isTransferring() const { return m_transferring; }
     int pendingTasks() const;
     int timerIdleCount() const { return m_timerIdleCount; }
-    // Blocks until no worker runs (tools and tests).
-    void waitUntilIdle();
+    // Blocks until no worker runs and joins it (quit, tools and tests); false when the worker still
+    // runs at `deadline`. On the main thread its events keep being processed meanwhile, as the worker
+    // may wait for the main thread.
+    bool waitUntilIdle(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
     // Removes, on a thread of its own, the temporaries that earlier runs left below `documents`
     // when they were killed mid-write. Joined when the engine stops.
@@ -158,7 +162,8 @@ private:
     FileTaskPtr m_transferredTask; // under m_locker
     mutable std::mutex m_locker;
     std::thread m_worker;
-    std::atomic<bool> m_transferring {false};
+    std::atomic<bool> m_transferring {false}; // cleared under m_locker, with m_idle notified
+    std::condition_variable m_idle;
     std::atomic<bool> m_transferCancelled {false};
     std::atomic<int> m_overwrite {OverwriteAsk};
     std::atomic<bool> m_waitForConfirming {false};

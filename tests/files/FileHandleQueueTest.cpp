@@ -6,6 +6,10 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <thread>
 
 using HttpTestSupport::patternData;
 using TestSupport::readFile;
@@ -161,4 +165,57 @@ TEST_F(QueueTest, LocalCopyOntoAnExistingNameFailsWithoutAsking)
     EXPECT_EQ(readFile(docPath(QStringLiteral("b/x.txt"))), "old");
     EXPECT_EQ(readFile(docPath(QStringLiteral("a/x.txt"))), "new");
     EXPECT_EQ(task->failedItems, 1);
+}
+
+TEST_F(QueueTest, WaitUntilIdleEndsWithTheWorkOrAtItsDeadlineOnEitherThread)
+{
+    ApacheServer apache;
+    ASSERT_TRUE(apache.addFile(QStringLiteral("DCIM/a.jpg"), patternData(5000)));
+    ASSERT_TRUE(apache.start()) << apache.error().toStdString();
+    useReader(apache.baseUrl());
+
+    // The wait as the main thread makes it, or as another thread does while the main thread turns.
+    const auto onMain = [](QDeadlineTimer deadline) {
+        return FileHandle::instance()->waitUntilIdle(deadline);
+    };
+    const auto onOther = [](QDeadlineTimer deadline) {
+        std::atomic<bool> done {false};
+        bool idle = false;
+        std::thread waiter([&] {
+            idle = FileHandle::instance()->waitUntilIdle(deadline);
+            done = true;
+        });
+        const bool returned = TestSupport::waitUntil([&] { return done.load(); }, 120000);
+        waiter.join();
+        return returned && idle;
+    };
+    const struct
+    {
+        const char *label;
+        std::function<bool(QDeadlineTimer)> wait;
+    } callers[] = {{"main thread", onMain}, {"another thread", onOther}};
+    for (const auto &caller : callers) {
+        SCOPED_TRACE(caller.label);
+        ASSERT_TRUE(writeFile(docPath(QStringLiteral("in/a.jpg")), "old"));
+        m_alerts.clear();
+        queue({itemUrl(QStringLiteral("/DCIM/a.jpg"))}, localUrl(QStringLiteral("in/")));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return questions().size() == 1; }, 20000));
+
+        // The worker waits for the answer to the overwrite question: the wait gives up at its deadline,
+        // not before.
+        const QDeadlineTimer shortBound(200);
+        EXPECT_FALSE(caller.wait(shortBound));
+        EXPECT_TRUE(shortBound.hasExpired());
+        EXPECT_TRUE(FileHandle::instance()->isTransferring());
+
+        // Answered while the wait runs, the work ends, and its end is what ends the wait: a bound far
+        // beyond the copy's length is left unused.
+        QObject context;
+        QTimer::singleShot(0, &context, [this] { m_alerts.answerLast(OverwriteOnce); });
+        const QDeadlineTimer farBound(60000);
+        EXPECT_TRUE(caller.wait(farBound));
+        EXPECT_FALSE(farBound.hasExpired());
+        EXPECT_FALSE(FileHandle::instance()->isTransferring());
+        EXPECT_EQ(readFile(docPath(QStringLiteral("in/a.jpg"))), patternData(5000));
+    }
 }
