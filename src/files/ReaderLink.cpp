@@ -103,7 +103,7 @@ QUrl ReaderLink::requestUrl(const QUrl &item, bool folder)
 std::unique_ptr<WebDAVClientConnection> ReaderLink::send(const WebDAVRequest &request, const QString &host,
     bool cancellable, std::optional<QDeadlineTimer> deadline)
 {
-    auto connection = std::make_unique<WebDAVClientConnection>(request, serverForHost(host), m_manager);
+    auto connection = std::make_unique<WebDAVClientConnection>(request, serverForHost(host));
     if (cancellable)
         connection->setCancelFlag(m_cancelFlag);
     if (deadline)
@@ -246,7 +246,7 @@ bool ReaderLink::list(const QUrl &folder, FileItemList &children, qsizetype *dro
     if (!url.isValid())
         return false;
     auto connection = std::make_unique<WebDAVClientConnection>(
-        WebDAVRequest::PropfindListing(url), serverForHost(folder.host()), m_manager);
+        WebDAVRequest::PropfindListing(url), serverForHost(folder.host()));
     connection->setCancelFlag(m_cancelFlag);
     connection->waitForFinished(NetworkLimits::listingTimeout());
     if (!connection->succeeded()) {
@@ -300,8 +300,7 @@ bool ReaderLink::copyMove(const QByteArray &verb, const QUrl &from, const QUrl &
     if (!source.isValid() || !target.isValid())
         return false;
     auto connection = std::make_unique<WebDAVClientConnection>(
-        WebDAVRequest::CopyMove(verb, source, target, folder, overwrite), serverForHost(from.host()),
-        m_manager);
+        WebDAVRequest::CopyMove(verb, source, target, folder, overwrite), serverForHost(from.host()));
     connection->setCancelFlag(m_cancelFlag);
     // The reader sends nothing until the copy is done: one bound for the whole wait.
     const std::chrono::milliseconds bound = serverCopyTimeout();

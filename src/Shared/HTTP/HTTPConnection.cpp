@@ -1,8 +1,15 @@
 #include "Shared/HTTP/HTTPConnection.h"
 
+#include <QNetworkProxy>
+#include <QObject>
+#include <QTcpSocket>
+#if QT_CONFIG(ssl)
+#include <QSslSocket>
+#endif
 #include <cstring>
 #include <poll.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace HTTPConnection {
 
@@ -303,6 +310,144 @@ void ReplyReader::closed()
         m_state = State::Complete;
     else if (m_state != State::Complete)
         m_state = State::Failed;
+}
+
+namespace {
+
+// Past this much decoded output, a body decoding to more than `maxDecodeRatio` times its size is
+// taken for a bomb.
+constexpr quint64 decodeCheckThreshold = 10 * 1024 * 1024;
+constexpr quint64 maxDecodeRatio = 40;
+constexpr qsizetype decodeSlice = 64 * 1024;
+
+} // namespace
+
+struct ContentDecoder::Stream
+{
+    z_stream z {};
+};
+
+std::unique_ptr<ContentDecoder> ContentDecoder::forCoding(const QByteArray &coding)
+{
+    const QByteArray name = coding.trimmed().toLower();
+    if (name == "gzip" || name == "x-gzip")
+        return std::unique_ptr<ContentDecoder>(new ContentDecoder(false));
+    if (name == "deflate")
+        return std::unique_ptr<ContentDecoder>(new ContentDecoder(true));
+    return nullptr;
+}
+
+ContentDecoder::ContentDecoder(bool deflate) : m_stream(std::make_unique<Stream>()), m_deflate(deflate)
+{
+    // zlib and gzip wrappers both, told apart by their header.
+    inflateInit2(&m_stream->z, MAX_WBITS + 32);
+}
+
+ContentDecoder::~ContentDecoder()
+{
+    inflateEnd(&m_stream->z);
+}
+
+bool ContentDecoder::decode(const char *data, qsizetype size, const ReplyReader::BodySink &out)
+{
+    if (m_ended || size == 0)
+        return true;
+    if (!m_deflate)
+        return inflate(data, size, out);
+    // "deflate" comes with the zlib wrapper or, from some servers, without: its first two bytes tell.
+    m_start.append(data, size);
+    if (m_start.size() < 2)
+        return true;
+    const auto first = uchar(m_start[0]);
+    const auto second = uchar(m_start[1]);
+    const bool wrapped =
+        (first == 0x1f && second == 0x8b) || ((first & 0x0f) == 8 && ((first << 8) | second) % 31 == 0);
+    if (!wrapped)
+        inflateReset2(&m_stream->z, -MAX_WBITS);
+    m_deflate = false;
+    const QByteArray start = std::exchange(m_start, {});
+    return inflate(start.constData(), start.size(), out);
+}
+
+bool ContentDecoder::inflate(const char *data, qsizetype size, const ReplyReader::BodySink &out)
+{
+    if (m_out.isEmpty())
+        m_out.resize(decodeSlice);
+    z_stream &z = m_stream->z;
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+    z.avail_in = uInt(size);
+    while (z.avail_in > 0 && !m_ended) {
+        z.next_out = reinterpret_cast<Bytef *>(m_out.data());
+        z.avail_out = uInt(m_out.size());
+        const int result = ::inflate(&z, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+            return false;
+        const qsizetype produced = m_out.size() - qsizetype(z.avail_out);
+        m_decoded += quint64(produced);
+        if (produced > 0 && !out(m_out.constData(), produced))
+            return false;
+        m_ended = result == Z_STREAM_END;
+        if (result == Z_BUF_ERROR && produced == 0)
+            break;
+    }
+    m_in += quint64(size) - z.avail_in;
+    return !(m_decoded > decodeCheckThreshold && m_decoded > maxDecodeRatio * qMax<quint64>(m_in, 1));
+}
+
+std::unique_ptr<QTcpSocket> takeSocket(const QUrl &url, bool fresh, bool *reused)
+{
+    const bool tls = url.scheme() == QLatin1String("https");
+    *reused = false;
+    if ((!tls && url.scheme() != QLatin1String("http")) || url.host().isEmpty())
+        return nullptr;
+    std::unique_ptr<QTcpSocket> socket;
+    if (tls) {
+#if QT_CONFIG(ssl)
+        socket = std::make_unique<QSslSocket>();
+#else
+        return nullptr;
+#endif
+    } else {
+        socket = std::make_unique<QTcpSocket>();
+    }
+    socket->setProxy(QNetworkProxy::NoProxy);
+    const int kept = tls || fresh ? -1 : takeKeptConnection(url.host(), quint16(url.port(80)));
+    if (kept >= 0) {
+        if (socket->setSocketDescriptor(kept))
+            *reused = true;
+        else
+            ::close(kept);
+    }
+    return socket;
+}
+
+void startConnecting(QTcpSocket *socket, const QUrl &url, QObject *context, std::function<void()> ready)
+{
+#if QT_CONFIG(ssl)
+    if (auto *secure = qobject_cast<QSslSocket *>(socket)) {
+        QObject::connect(secure, &QSslSocket::encrypted, context, std::move(ready));
+        secure->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+        return;
+    }
+#endif
+    QObject::connect(socket, &QTcpSocket::connected, context, std::move(ready));
+    socket->connectToHost(url.host(), quint16(url.port(80)));
+}
+
+void releaseSocket(std::unique_ptr<QTcpSocket> socket, const QUrl &url, bool keep, QObject *owner)
+{
+    if (!socket)
+        return;
+    QTcpSocket *released = socket.release();
+    released->disconnect(owner);
+    if (keep && url.scheme() == QLatin1String("http")) {
+        // The descriptor outlives the socket object, for the thread's next request.
+        const int descriptor = ::dup(int(released->socketDescriptor()));
+        if (descriptor >= 0)
+            keepConnection(descriptor, url.host(), quint16(url.port(80)));
+    }
+    released->abort();
+    released->deleteLater();
 }
 
 namespace {

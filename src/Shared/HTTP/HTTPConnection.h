@@ -7,7 +7,11 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QObject;
+class QTcpSocket;
 
 // The HTTP/1.1 wire shared by the reader's uploads and downloads: request heads, reply heads parsed
 // from a buffer, reply bodies of a given length, chunked or ended by the close, and one idle
@@ -91,6 +95,48 @@ private:
     quint64 m_bodyBytes = 0;
     bool m_untouched = true;
 };
+
+// Undoes a body's "Content-Encoding" (gzip or deflate) as it arrives. A body that decodes to far
+// more than it holds, as no real reply does, fails instead of growing without end.
+class ContentDecoder
+{
+public:
+    // A decoder for the coding a reply names; nullptr for identity or a coding it does not know,
+    // whose body is taken as it is.
+    static std::unique_ptr<ContentDecoder> forCoding(const QByteArray &coding);
+    ~ContentDecoder();
+
+    // Decodes the bytes and passes what comes out to `out`; false on data that does not decode, on
+    // a sink that answers false, and on a bomb.
+    bool decode(const char *data, qsizetype size, const ReplyReader::BodySink &out);
+    // The encoded stream ended where it should.
+    bool isComplete() const { return m_ended; }
+
+private:
+    struct Stream;
+    explicit ContentDecoder(bool deflate);
+    bool inflate(const char *data, qsizetype size, const ReplyReader::BodySink &out);
+
+    std::unique_ptr<Stream> m_stream;
+    QByteArray m_out;
+    bool m_deflate = false; // and not yet known whether with its zlib wrapper
+    QByteArray m_start; // of such a body, until its first two bytes are there
+    bool m_ended = false;
+    quint64 m_in = 0;
+    quint64 m_decoded = 0;
+};
+
+// A socket of this thread for one request to `url`: the thread's kept connection to its host and
+// port unless `fresh` (connected already; `reused` says so), else a new one, TLS for https, that
+// startConnecting() connects. Never through a proxy. nullptr when the URL is no http or https
+// origin (or TLS is missing).
+std::unique_ptr<QTcpSocket> takeSocket(const QUrl &url, bool fresh, bool *reused);
+// Connects a new socket from takeSocket(); `ready` runs on `context` once the request can be
+// written (encrypted, for TLS).
+void startConnecting(QTcpSocket *socket, const QUrl &url, QObject *context, std::function<void()> ready);
+// Lets the socket go, which may run inside one of its own signals; `owner` hears no more of it. With
+// `keep` a plain connection becomes the thread's kept connection to the URL's host and port.
+void releaseSocket(std::unique_ptr<QTcpSocket> socket, const QUrl &url, bool keep, QObject *owner);
 
 // The thread's idle connection to host:port when the peer has not closed it; -1 otherwise. The
 // caller owns the descriptor.

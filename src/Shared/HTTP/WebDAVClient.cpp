@@ -1,13 +1,11 @@
 #include "Shared/HTTP/WebDAVClient.h"
 
 #include "Shared/HTTP/NetworkLimits.h"
-#include "Shared/HTTP/NetworkSupport.h"
 #include "Shared/HTTP/WebDAVClientConnection.h"
 #include "Shared/HTTP/WebDAVRequest.h"
 #include "Shared/Setting/Setting.h"
 
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <filesystem>
 #include <system_error>
 
@@ -24,23 +22,7 @@ QString withoutFinalSlashes(QString path)
 
 WebDAVClient::WebDAVClient() = default;
 
-WebDAVClient::~WebDAVClient()
-{
-    // The manager belongs to the thread that used it last.
-    if (m_manager && m_managerThread != QThread::currentThread())
-        m_manager.release()->deleteLater();
-}
-
-QNetworkAccessManager *WebDAVClient::manager()
-{
-    if (m_manager && m_managerThread != QThread::currentThread())
-        m_manager.release()->deleteLater();
-    if (!m_manager) {
-        m_manager = readerNetworkManager();
-        m_managerThread = QThread::currentThread();
-    }
-    return m_manager.get();
-}
+WebDAVClient::~WebDAVClient() = default;
 
 bool WebDAVClient::refreshReader()
 {
@@ -52,7 +34,7 @@ bool WebDAVClient::refreshReader()
 std::unique_ptr<WebDAVClientConnection> WebDAVClient::send(const WebDAVRequest &request)
 {
     m_cancelRunning = false;
-    auto connection = std::make_unique<WebDAVClientConnection>(request, m_webdavItem, manager());
+    auto connection = std::make_unique<WebDAVClientConnection>(request, m_webdavItem);
     connection->setCancelFlag(&m_cancelRunning);
     connection->waitForFinished();
     judge(*connection);
@@ -145,7 +127,7 @@ bool WebDAVClient::listFolder(const QUrl &folder, FileItemList &list, bool recur
 
     // The reply is parsed as it arrives, so the delegate's first batch comes early.
     FileItemParser parser(m_delegate, requestUrl);
-    WebDAVClientConnection connection(WebDAVRequest::PropfindListing(requestUrl), m_webdavItem, manager());
+    WebDAVClientConnection connection(WebDAVRequest::PropfindListing(requestUrl), m_webdavItem);
     connection.setCancelFlag(&m_cancelled);
     connection.setDataHandler([&parser](const QByteArray &chunk) { parser.addData(chunk); });
     connection.waitForFinished(NetworkLimits::listingTimeout());

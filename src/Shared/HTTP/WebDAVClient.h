@@ -11,7 +11,6 @@
 #include <atomic>
 #include <memory>
 
-class QNetworkAccessManager;
 class WebDAVClientConnection;
 struct WebDAVRequest;
 
@@ -82,7 +81,6 @@ private:
     // Records the outcome of a connection; answers whether it succeeded with a 2xx status.
     bool judge(const WebDAVClientConnection &connection);
     void failWith(Failure failure, const QString &detail = {});
-    QNetworkAccessManager *manager();
 
     std::atomic<bool> m_cancelled {false};
     std::atomic<bool> m_cancelRunning {false};
@@ -92,6 +90,4 @@ private:
     FileSystemClientDelegate *m_delegate = nullptr;
     ServerItemPtr m_webdavItem;
     unsigned m_lastStatus = 0;
-    std::unique_ptr<QNetworkAccessManager> m_manager;
-    QThread *m_managerThread = nullptr;
 };

@@ -7,9 +7,8 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 
-#include <QAuthenticator>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
+#include <QTcpSocket>
 #include <QTimer>
 #include <mutex>
 
@@ -18,6 +17,56 @@ namespace {
 // A body kept in memory beyond this is not a WebDAV reply this client can use.
 constexpr qsizetype maxKeptBody = 64 * 1024 * 1024;
 constexpr int pollMs = 10;
+// The socket holds at most this much before the handler catches up.
+constexpr qint64 readBufferSize = 1024 * 1024;
+// A challenge's body is read to keep its connection only up to this size.
+constexpr qint64 maxChallengeBody = 64 * 1024;
+// A 2xx body reaches the data handler in slices of at most this size.
+constexpr qsizetype handlerSlice = 64 * 1024;
+
+// Headers this connection writes itself.
+bool isOwnHeader(const QByteArray &name)
+{
+    for (const char *own :
+        {"Host", "User-Agent", "Accept-Encoding", "Authorization", "Connection", "Content-Length"}) {
+        if (name.compare(own, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The reply offers the Basic scheme among its challenges.
+bool offersBasic(const HTTPConnection::ReplyHead &head)
+{
+    for (const auto &field : head.fields) {
+        if (field.first.compare("WWW-Authenticate", Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QByteArray &part : field.second.split(',')) {
+            const QByteArray scheme = part.trimmed().split(' ').first();
+            if (scheme.compare("Basic", Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+QNetworkReply::NetworkError networkErrorOf(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QNetworkReply::ConnectionRefusedError;
+    case QAbstractSocket::RemoteHostClosedError:
+        return QNetworkReply::RemoteHostClosedError;
+    case QAbstractSocket::HostNotFoundError:
+        return QNetworkReply::HostNotFoundError;
+    case QAbstractSocket::SocketTimeoutError:
+        return QNetworkReply::TimeoutError;
+    case QAbstractSocket::SslHandshakeFailedError:
+        return QNetworkReply::SslHandshakeFailedError;
+    default:
+        return QNetworkReply::UnknownNetworkError;
+    }
+}
 
 struct PromptAnswer
 {
@@ -52,42 +101,88 @@ void storePasswordInReader(const QString &host, const QString &password)
 
 } // namespace
 
-WebDAVClientConnection::WebDAVClientConnection(
-    const WebDAVRequest &request, const ServerItemPtr &webdavItem, QNetworkAccessManager *manager)
+WebDAVClientConnection::WebDAVClientConnection(const WebDAVRequest &request, const ServerItemPtr &webdavItem)
     : m_webdavItem(webdavItem ? std::make_shared<ServerItem>(*webdavItem) : std::make_shared<ServerItem>()),
-      m_manager(manager),
+      m_canLogIn(webdavItem != nullptr),
       m_promptLimit(NetworkLimits::requestTimeout())
 {
     prepareThreadEventLoop();
     m_responseData.reserve(1024);
-    if (!m_manager) {
-        m_ownManager = readerNetworkManager();
-        m_manager = m_ownManager.get();
-    }
     QNetworkRequest networkRequest = request.request;
     m_verb = request.verb;
+    m_body = request.body;
     m_url = networkRequest.url();
-    m_host = CredentialCache::hostKey(networkRequest.url());
-    m_sentCredential = CredentialCache::apply(networkRequest);
-
-    connect(m_manager, &QNetworkAccessManager::authenticationRequired, this,
-        &WebDAVClientConnection::onAuthenticationRequired);
+    m_host = CredentialCache::hostKey(m_url);
+    m_authorization = networkRequest.rawHeader("Authorization");
+    if (m_authorization.isEmpty()) {
+        m_sentCredential = CredentialCache::apply(networkRequest);
+        m_authorization = networkRequest.rawHeader("Authorization");
+    }
+    for (const QByteArray &name : networkRequest.rawHeaderList()) {
+        if (!isOwnHeader(name))
+            m_headers.append(qMakePair(name, networkRequest.rawHeader(name)));
+    }
     m_started.start();
-    m_reply.reset(m_manager->sendCustomRequest(networkRequest, request.verb, request.body));
-    connect(m_reply.get(), &QNetworkReply::metaDataChanged, this, &WebDAVClientConnection::onMetaData);
-    connect(m_reply.get(), &QNetworkReply::readyRead, this, &WebDAVClientConnection::onReadyRead);
-    connect(m_reply.get(), &QNetworkReply::finished, this, &WebDAVClientConnection::onFinished);
-    connect(m_reply.get(), &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
-        const quint64 now = quint64(qMax<qint64>(sent, 0));
-        if (now > m_sentSize)
-            moved(qint64(now - m_sentSize));
-        m_sentSize = now;
+    start(false);
+}
+
+void WebDAVClientConnection::start(bool fresh)
+{
+    m_replyReader.reset();
+    m_decoder.reset();
+    m_challenged = false;
+    m_challengeBody = 0;
+    bool usable = HTTPConnection::isSafeHeaderText(m_verb) && !m_verb.contains(' ') &&
+        HTTPConnection::isSafeHeaderText(m_authorization);
+    for (const auto &header : std::as_const(m_headers))
+        usable = usable && HTTPConnection::isSafeHeaderText(header.first) && !header.first.contains(':') &&
+            HTTPConnection::isSafeHeaderText(header.second);
+    m_socket = usable ? HTTPConnection::takeSocket(m_url, fresh, &m_reusedConnection) : nullptr;
+    if (!m_socket) {
+        // Reported from the event loop, as every other outcome.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!stopped())
+                    fail(QNetworkReply::ProtocolUnknownError);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    QTcpSocket *socket = m_socket.get();
+    socket->setReadBufferSize(readBufferSize);
+    connect(socket, &QTcpSocket::readyRead, this, &WebDAVClientConnection::onReadyRead);
+    connect(socket, &QTcpSocket::errorOccurred, this, &WebDAVClientConnection::onSocketEnded);
+    connect(socket, &QTcpSocket::disconnected, this, &WebDAVClientConnection::onSocketEnded);
+    connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) {
+        moved(bytes);
+        m_written += bytes;
+        m_sentSize = quint64(qBound<qint64>(0, m_written - m_headLength, m_body.size()));
     });
-    connect(m_reply.get(), &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-        if (received > m_receivedBytes)
-            moved(received - m_receivedBytes);
-        m_receivedBytes = qMax(received, m_receivedBytes);
-    });
+    if (m_reusedConnection)
+        sendRequest();
+    else
+        HTTPConnection::startConnecting(socket, m_url, this, [this] { sendRequest(); });
+}
+
+void WebDAVClientConnection::sendRequest()
+{
+    QList<QPair<QByteArray, QByteArray>> headers {
+        {"Host", HTTPConnection::hostField(m_url)},
+        {"User-Agent", QByteArray(HTTPConnection::userAgent)},
+        {"Accept-Encoding", "gzip, deflate"},
+    };
+    headers += m_headers;
+    headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(m_body.size())));
+    if (!m_authorization.isEmpty())
+        headers.append(qMakePair(QByteArray("Authorization"), m_authorization));
+    QByteArray request = HTTPConnection::requestHead(m_verb, m_url, headers);
+    m_headLength = request.size();
+    m_written = 0;
+    request += m_body;
+    // The request goes out in one segment.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket->write(request);
 }
 
 void WebDAVClientConnection::moved(qint64 bytes)
@@ -107,10 +202,9 @@ bool WebDAVClientConnection::stalled() const
 
 WebDAVClientConnection::~WebDAVClientConnection()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        if (m_reply->isRunning())
-            m_reply->abort();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
     }
 }
 
@@ -157,10 +251,19 @@ void WebDAVClientConnection::cancel()
 {
     if (stopped())
         return;
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-    }
+    closeSocket(false);
+    fail();
+}
+
+void WebDAVClientConnection::closeSocket(bool keep)
+{
+    HTTPConnection::releaseSocket(std::move(m_socket), m_url, keep, this);
+}
+
+void WebDAVClientConnection::fail(QNetworkReply::NetworkError error)
+{
+    m_networkError = error;
+    closeSocket(false);
     fail();
 }
 
@@ -177,9 +280,9 @@ void WebDAVClientConnection::fail()
     emit stoppedNow();
 }
 
-void WebDAVClientConnection::onAuthenticationRequired(QNetworkReply *reply, QAuthenticator *authenticator)
+void WebDAVClientConnection::answerChallenge()
 {
-    if (reply != m_reply.get() || stopped())
+    if (stopped())
         return;
     ++m_challenges;
     // A challenge in spite of cached credentials means they are wrong now.
@@ -188,17 +291,23 @@ void WebDAVClientConnection::onAuthenticationRequired(QNetworkReply *reply, QAut
         CredentialCache::forgetIfUnchanged(m_host, *m_sentCredential);
         earlierFailure = true;
     }
-    if (m_cancelled || ownerCancelled())
-        return; // an unanswered challenge ends the request with an error
+    // An unanswered challenge ends the request with an error.
+    if (!m_canLogIn || m_cancelled || ownerCancelled()) {
+        fail(QNetworkReply::AuthenticationRequiredError);
+        return;
+    }
     if (earlierFailure && m_passwordUsed)
         m_password.clear();
-    if (m_password.isEmpty() && !askForPassword())
+    if (m_password.isEmpty() && !askForPassword()) {
+        if (!stopped())
+            fail(QNetworkReply::AuthenticationRequiredError);
         return;
-    // The platform refuses to retry an unchanged answer; passing through an empty user resets that.
-    authenticator->setUser(QString());
-    authenticator->setUser(m_webdavItem->username);
-    authenticator->setPassword(m_password);
+    }
+    if (stopped())
+        return;
+    m_authorization = CredentialCache::authorizationValue({m_webdavItem->username, m_password});
     m_passwordUsed = true;
+    start(false);
 }
 
 bool WebDAVClientConnection::askForPassword()
@@ -268,61 +377,152 @@ bool WebDAVClientConnection::askForPassword()
     return true;
 }
 
-void WebDAVClientConnection::onMetaData()
+void WebDAVClientConnection::onReadyRead()
 {
-    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    const auto sink = [this](const char *data, qsizetype size) { return takeBody(data, size); };
+    // A retried request replaces the socket: the old one's bytes are not the new reply's.
+    const QTcpSocket *reading = m_socket.get();
+    while (m_socket && m_socket.get() == reading && m_socket->bytesAvailable() > 0 && !stopped()) {
+        // What the socket holds, as it holds it: its buffer's blocks are handed over, not copied.
+        const QByteArray chunk = m_socket->readAll();
+        if (chunk.isEmpty())
+            break;
+        moved(chunk.size());
+        const char *data = chunk.constData();
+        qsizetype left = chunk.size();
+        while (m_socket.get() == reading && left > 0 && !stopped()) {
+            const bool hadHead = m_replyReader.hasHead();
+            const qsizetype taken = m_replyReader.feed(data, left, sink);
+            data += taken;
+            left -= taken;
+            if (stopped())
+                return;
+            const auto state = m_replyReader.state();
+            if (state == HTTPConnection::ReplyReader::State::Failed && m_challenged) {
+                onReplyComplete(false); // the challenge stands without the rest of its body
+                return;
+            }
+            if (state == HTTPConnection::ReplyReader::State::Failed) {
+                // A head this client cannot use, a broken chunk, or a body that could not be taken.
+                fail(m_networkError != QNetworkReply::NoError ? m_networkError
+                                                              : QNetworkReply::ProtocolFailure);
+                return;
+            }
+            if (!hadHead && m_replyReader.hasHead()) {
+                onHead();
+                if (stopped() || m_socket.get() != reading)
+                    return;
+            }
+            if (state == HTTPConnection::ReplyReader::State::Complete ||
+                m_replyReader.state() == HTTPConnection::ReplyReader::State::Complete) {
+                // Bytes beyond the reply belong to no request of ours: that connection is not kept.
+                onReplyComplete(left == 0 && m_socket->bytesAvailable() == 0);
+                return;
+            }
+            if (taken == 0)
+                break;
+        }
+    }
+}
+
+void WebDAVClientConnection::onHead()
+{
+    const HTTPConnection::ReplyHead &head = m_replyReader.head();
+    m_responseStatusCode = unsigned(head.status);
+    if (head.status == 401) {
+        if (!offersBasic(head)) {
+            fail(QNetworkReply::AuthenticationRequiredError);
+            return;
+        }
+        // Its body is passed over; the request goes again once the challenge is answered.
+        m_challenged = true;
         return;
-    m_responseStatusCode = status.toUInt();
-    if (m_credentialChanged && m_responseStatusCode != 401) {
+    }
+    if (m_credentialChanged) {
         m_webdavItem->password = m_password;
         CredentialCache::store(m_host, {m_webdavItem->username, m_password});
         storePasswordInReader(m_host, m_password);
         m_credentialChanged = false;
         m_passwordUsed = false;
     }
+    m_decoder = HTTPConnection::ContentDecoder::forCoding(head.field("Content-Encoding"));
 }
 
-namespace {
-constexpr qint64 handlerSlice = 64 * 1024;
-} // namespace
+bool WebDAVClientConnection::takeBody(const char *data, qsizetype size)
+{
+    if (m_challenged) {
+        m_challengeBody += size;
+        return m_challengeBody <= maxChallengeBody;
+    }
+    if (!m_decoder)
+        return keepBody(data, size);
+    if (m_decoder->decode(data, size, [this](const char *out, qsizetype n) { return keepBody(out, n); }))
+        return true;
+    if (m_networkError == QNetworkReply::NoError)
+        m_networkError = QNetworkReply::UnknownContentError;
+    return false;
+}
 
-void WebDAVClientConnection::onReadyRead()
+bool WebDAVClientConnection::keepBody(const char *data, qsizetype size)
 {
     if (m_dataHandler && m_responseStatusCode >= 200 && m_responseStatusCode <= 299) {
-        // In slices: what arrived while the handler was busy can be megabytes, and a handler
-        // that keeps or converts what it is handed would hold all of it at once.
-        while (m_reply->bytesAvailable() > 0 && !stopped())
-            m_dataHandler(m_reply->read(handlerSlice));
-        return;
+        // In slices: a handler that keeps or converts what it is handed never holds more at once.
+        for (qsizetype at = 0; at < size && !stopped(); at += handlerSlice)
+            m_dataHandler(QByteArray(data + at, qMin(handlerSlice, size - at)));
+        return true;
     }
-    const QByteArray chunk = m_reply->readAll();
-    if (m_responseData.size() + chunk.size() > maxKeptBody) {
-        cancel();
-        return;
+    if (m_responseData.size() + size > maxKeptBody) {
+        m_networkError = QNetworkReply::UnknownContentError;
+        return false;
     }
-    m_responseData += chunk;
+    m_responseData.append(data, size);
+    return true;
 }
 
-void WebDAVClientConnection::onFinished()
+void WebDAVClientConnection::onReplyComplete(bool reusable)
 {
-    if (stopped())
+    closeSocket(reusable && m_replyReader.head().allowsReuse());
+    if (m_challenged) {
+        // Answered from the event loop: the pop-up waits in a loop of its own.
+        QMetaObject::invokeMethod(this, &WebDAVClientConnection::answerChallenge, Qt::QueuedConnection);
         return;
-    if (m_reply->bytesAvailable() > 0)
-        onReadyRead();
-    if (stopped())
-        return;
-    onMetaData();
-    m_networkError = m_reply->error();
-    // An HTTP error status is a reply like any other; the caller judges it. A transport failure,
-    // or a challenge nobody answered, is an error of the connection.
-    const bool transportFailure = m_networkError != QNetworkReply::NoError && m_responseStatusCode == 0;
-    if (transportFailure || m_networkError == QNetworkReply::AuthenticationRequiredError || m_cancelled) {
-        fail();
+    }
+    if (m_decoder && !m_decoder->isComplete()) {
+        fail(QNetworkReply::UnknownContentError);
         return;
     }
     m_finished = true;
     if (!succeeded())
         qCInfo(lcHttp).noquote() << m_verb << loggableUrl(m_url) << "answered" << m_responseStatusCode;
     emit stoppedNow();
+}
+
+void WebDAVClientConnection::onSocketEnded()
+{
+    const QTcpSocket *ended = m_socket.get();
+    if (!ended || stopped())
+        return;
+    onReadyRead(); // what the socket still holds
+    if (m_socket.get() != ended || stopped())
+        return;
+    const QAbstractSocket::SocketError error = m_socket->error();
+    // A kept connection the peer closed just as the request went out: once more on a new one.
+    if (m_reusedConnection && m_replyReader.isUntouched()) {
+        closeSocket(false);
+        start(true);
+        return;
+    }
+    m_replyReader.closed();
+    if (m_replyReader.state() == HTTPConnection::ReplyReader::State::Complete) {
+        onReplyComplete(false);
+        return;
+    }
+    // A challenge whose body broke off still asks for credentials.
+    if (m_challenged) {
+        onReplyComplete(false);
+        return;
+    }
+    fail(m_replyReader.hasHead() || error == QAbstractSocket::UnknownSocketError
+            ? QNetworkReply::RemoteHostClosedError
+            : networkErrorOf(error));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Shared/HTTP/CredentialCache.h"
+#include "Shared/HTTP/HTTPConnection.h"
 #include "Shared/HTTP/WebDAVRequest.h"
 #include "Shared/Setting/ServerItem.h"
 
@@ -9,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QObject>
-#include <QPointer>
 #include <QUrl>
 #include <atomic>
 #include <chrono>
@@ -17,19 +17,21 @@
 #include <memory>
 #include <optional>
 
-class QAuthenticator;
-class QNetworkAccessManager;
+class QTcpSocket;
 
-// One asynchronous WebDAV request on the calling thread. A challenge from the reader is answered
+// One asynchronous WebDAV request on the calling thread, written and read on a socket of that
+// thread: the thread's kept connection when there is one (a kept connection the peer closed before
+// any of the reply came is replaced once), given back for the next request when the reply allows.
+// Redirects are not followed and no proxy is used. A Basic challenge from the reader is answered
 // with the reader's user name and a password from the login pop-up; accepted credentials go to the
 // credential cache and into the current reader record.
 class WebDAVClientConnection : public QObject
 {
     Q_OBJECT
 public:
-    // Starts the request at once, through `manager` (which must live on this thread) or an own one.
-    WebDAVClientConnection(const WebDAVRequest &request, const ServerItemPtr &webdavItem,
-        QNetworkAccessManager *manager = nullptr);
+    // Starts the request at once. The request carries the credential cache's entry for its origin
+    // unless it brings its own "Authorization". Without a reader record a challenge goes unanswered.
+    WebDAVClientConnection(const WebDAVRequest &request, const ServerItemPtr &webdavItem);
     ~WebDAVClientConnection() override;
 
     // Runs this thread's event loop until the connection has stopped; true when no error occurred.
@@ -78,11 +80,19 @@ signals:
     void stoppedNow();
 
 private:
-    void onAuthenticationRequired(QNetworkReply *reply, QAuthenticator *authenticator);
-    bool askForPassword();
-    void onMetaData();
+    void start(bool fresh);
+    void sendRequest();
     void onReadyRead();
-    void onFinished();
+    void onSocketEnded();
+    void onHead();
+    // `reusable`: nothing beyond the reply arrived, so the connection may serve another request.
+    void onReplyComplete(bool reusable);
+    bool takeBody(const char *data, qsizetype size);
+    bool keepBody(const char *data, qsizetype size);
+    void closeSocket(bool keep);
+    void answerChallenge();
+    bool askForPassword();
+    void fail(QNetworkReply::NetworkError error);
     void fail();
     bool ownerCancelled() const { return m_cancelFlag && m_cancelFlag->load(); }
     qint64 activeMs() const { return m_started.elapsed() - m_promptMs; }
@@ -91,12 +101,21 @@ private:
     bool stalled() const;
 
     std::shared_ptr<ServerItem> m_webdavItem; // this request's own copy
-    QPointer<QNetworkAccessManager> m_manager;
-    std::unique_ptr<QNetworkAccessManager> m_ownManager;
-    std::unique_ptr<QNetworkReply> m_reply;
+    bool m_canLogIn = true;
     QByteArray m_verb;
+    QByteArray m_body;
+    QList<QPair<QByteArray, QByteArray>> m_headers; // of the request, but for the ones written here
+    QByteArray m_authorization;
     QUrl m_url;
     QString m_host;
+    std::unique_ptr<QTcpSocket> m_socket;
+    bool m_reusedConnection = false;
+    HTTPConnection::ReplyReader m_replyReader;
+    std::unique_ptr<HTTPConnection::ContentDecoder> m_decoder;
+    qint64 m_headLength = 0; // of the request under way
+    qint64 m_written = 0;
+    bool m_challenged = false; // the reply under way asks for credentials
+    qint64 m_challengeBody = 0;
     std::optional<CredentialCache::Credential> m_sentCredential;
     std::function<void(const QByteArray &)> m_dataHandler;
     const std::atomic<bool> *m_cancelFlag = nullptr;

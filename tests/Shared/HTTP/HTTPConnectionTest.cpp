@@ -1,6 +1,7 @@
 #include "Shared/HTTP/HTTPConnection.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 using HTTPConnection::ReplyHead;
 using HTTPConnection::ReplyReader;
@@ -41,7 +42,76 @@ Outcome readReply(const QByteArray &wire, qsizetype piece, bool close)
     return outcome;
 }
 
+// `data` deflated with zlib's window bits: 15 for the zlib wrapper, 31 for gzip, -15 for none.
+QByteArray deflated(const QByteArray &data, int windowBits)
+{
+    z_stream z {};
+    deflateInit2(&z, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))) + 64, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
 } // namespace
+
+TEST(HTTPConnection, ContentCodingsDecodeInAnyPieces)
+{
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i)
+        text += "<D:response><D:href>/p" + QByteArray::number(i) + ".jpg</D:href></D:response>";
+    QByteArray corrupt = deflated(text, 31);
+    corrupt[corrupt.size() / 2] = char(corrupt[corrupt.size() / 2] ^ 0x5a);
+    // Far more out than in, as no listing is: 40 MiB of one byte.
+    const QByteArray bomb = deflated(QByteArray(40 * 1024 * 1024, ' '), 15);
+    const struct
+    {
+        const char *label;
+        const char *coding;
+        QByteArray wire;
+        bool decodes;
+        bool complete;
+    } cases[] = {
+        {"gzip", "gzip", deflated(text, 31), true, true},
+        {"deflate with its zlib wrapper", "deflate", deflated(text, 15), true, true},
+        {"deflate without a wrapper", "Deflate", deflated(text, -15), true, true},
+        {"gzip cut short", "gzip", deflated(text, 31).chopped(40), true, false},
+        {"damaged gzip", "gzip", corrupt, false, false},
+        {"not compressed at all", "gzip", text, false, false},
+        {"bomb", "deflate", bomb, false, false},
+    };
+    for (const auto &c : cases) {
+        for (const qsizetype piece : {qsizetype(0), qsizetype(1), qsizetype(1000)}) {
+            SCOPED_TRACE(std::string(c.label) + ", pieces of " + std::to_string(piece));
+            auto decoder = HTTPConnection::ContentDecoder::forCoding(c.coding);
+            ASSERT_TRUE(decoder);
+            QByteArray out;
+            bool ok = true;
+            const qsizetype step = piece > 0 ? piece : c.wire.size();
+            for (qsizetype at = 0; ok && at < c.wire.size(); at += step)
+                ok = decoder->decode(c.wire.constData() + at, qMin(step, c.wire.size() - at),
+                    [&out](const char *data, qsizetype size) {
+                        out.append(data, size);
+                        return true;
+                    });
+            EXPECT_EQ(ok, c.decodes);
+            if (c.decodes) {
+                EXPECT_EQ(decoder->isComplete(), c.complete);
+            }
+            if (c.complete) {
+                EXPECT_EQ(out, text);
+            }
+        }
+    }
+    // The body of any other coding is taken as it is.
+    for (const char *other : {"", "identity", "br", "gzip, br"})
+        EXPECT_FALSE(HTTPConnection::ContentDecoder::forCoding(other)) << other;
+}
 
 TEST(HTTPConnection, ReplyHeads)
 {

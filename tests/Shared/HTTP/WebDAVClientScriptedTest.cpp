@@ -1,5 +1,7 @@
 #include "support/HttpTestSupport.h"
 
+#include "Shared/HTTP/HTTPClient.h"
+#include "Shared/HTTP/HTTPPut.h"
 #include "Shared/HTTP/LoginPrompt.h"
 #include "Shared/HTTP/NetworkLimits.h"
 #include "Shared/HTTP/WebDAVClient.h"
@@ -484,4 +486,154 @@ TEST_F(WebDAVScriptedTest, SilentReaderEndsEveryRequestWithinItsBound)
     EXPECT_FALSE(renamed);
     EXPECT_EQ(made, WebDAVClient::MkcolResult::Failed);
     EXPECT_EQ(m_server->requestCount(), 5);
+}
+
+// The requests of one thread (a challenge and the listing after it, item requests, a download, an
+// upload, changes) go over one connection while the replies allow it.
+TEST_F(WebDAVScriptedTest, RequestsOfOneThreadShareOneConnection)
+{
+    const QByteArray expected = "Basic " + QByteArray("admin:pw").toBase64();
+    serve([expected](const Request &request) {
+        Reply reply;
+        if (request.header("Authorization") != expected)
+            reply = {
+                ScriptedServer::response(401, "who?", {{"WWW-Authenticate", "Basic realm=\"Zembrik\""}})};
+        else if (request.method == "PROPFIND" && request.header("Depth") == "0")
+            reply = multistatusReply(entry(request.target, false));
+        else if (request.method == "PROPFIND")
+            reply = multistatusReply(entry("/", true) + entry("/a.jpg", false));
+        else if (request.method == "GET")
+            reply = {ScriptedServer::response(200, "bytes")};
+        else
+            reply = {ScriptedServer::response(201, {})};
+        reply.close = false;
+        return reply;
+    });
+    m_prompt.push(true, QStringLiteral("pw"));
+    const QString path = localPath(QStringLiteral("a.jpg"));
+    ASSERT_TRUE(TestSupport::writeFile(path, {}));
+    QList<bool> done;
+    onWorker([&] {
+        WebDAVClient client;
+        FileItemList list;
+        done << client.listDir(itemUrl(QStringLiteral("/")), list);
+        done << (client.getFileInfo(itemUrl(QStringLiteral("/a.jpg"))) != nullptr);
+        HTTPClient download {QNetworkRequest(QUrl(m_server->baseUrl() + QStringLiteral("/a.jpg"))), path};
+        done << download.waitForCompleted();
+        auto put = HTTPPut::create(QUrl(m_server->baseUrl() + QStringLiteral("/b.jpg")), path);
+        done << (put && put->put({}, {}));
+        done << (client.mkcol(itemUrl(QStringLiteral("/New/"))) == WebDAVClient::MkcolResult::Created);
+        done << client.deleteFiles({itemUrl(QStringLiteral("/a.jpg"))});
+    });
+    EXPECT_EQ(done, QList<bool>(6, true));
+    EXPECT_EQ(m_prompt.shown(), 1);
+    EXPECT_EQ(TestSupport::readFile(path), "bytes");
+    EXPECT_EQ(m_server->requestCount(), 7);
+    EXPECT_EQ(m_server->connectionCount(), 1);
+}
+
+// A kept connection can end while idle or just as the next request goes out on it: the request
+// then goes on a new connection, once.
+TEST_F(WebDAVScriptedTest, KeptConnectionThePeerClosedIsReplaced)
+{
+    const struct
+    {
+        const char *label;
+        bool firstCloses; // the first reply ends its connection
+        int unanswered; // requests after the first that the peer meets with a close
+        bool secondFound;
+        qsizetype requests;
+    } cases[] = {
+        {"closed while idle", true, 0, true, 2},
+        {"closed as the request went out", false, 1, true, 3},
+        {"the new connection closed too", false, 2, false, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        std::atomic<int> seen {0};
+        serve([&seen, c](const Request &request) {
+            const int n = ++seen;
+            if (n >= 2 && n < 2 + c.unanswered)
+                return Reply {QByteArray()}; // closed without a word
+            Reply reply = multistatusReply(entry(request.target, false));
+            reply.close = n == 1 && c.firstCloses;
+            return reply;
+        });
+        bool first = false;
+        bool second = false;
+        WebDAVClient::Failure failure = WebDAVClient::Failure::None;
+        onWorker([&] {
+            WebDAVClient client;
+            first = client.getFileInfo(itemUrl(QStringLiteral("/a.jpg"))) != nullptr;
+            second = client.getFileInfo(itemUrl(QStringLiteral("/b.jpg"))) != nullptr;
+            failure = client.lastFailure();
+        });
+        EXPECT_TRUE(first);
+        EXPECT_EQ(second, c.secondFound);
+        EXPECT_EQ(failure, c.secondFound ? WebDAVClient::Failure::None : WebDAVClient::Failure::Connection);
+        EXPECT_EQ(m_server->requestCount(), c.requests);
+        EXPECT_EQ(m_server->connectionCount(), 2);
+        m_server.reset();
+    }
+}
+
+// A reply that breaks off, or that would grow without end, fails the request as soon as that shows,
+// however complete what came of it looks.
+TEST_F(WebDAVScriptedTest, BrokenAndHostileRepliesFailAtOnce)
+{
+    const QByteArray xml = multistatus(entry("/", true) + entry("/a.jpg", false));
+    const QByteArray chunked = "HTTP/1.1 207 Multi-Status\r\nTransfer-Encoding: chunked\r\n\r\n";
+    QByteArray endlessHead = "HTTP/1.1 207 Multi-Status\r\n";
+    while (endlessHead.size() < 64 * 1024)
+        endlessHead += "X-Filler: 0123456789\r\n";
+    // Whitespace in a multistatus is harmless, but not 40 MiB of it from a 40 KiB body.
+    const QByteArray bomb = qCompress(
+        multistatus(entry("/", true) + QByteArray(40 * 1024 * 1024, ' ') + entry("/a.jpg", false)), 9)
+                                .mid(4);
+    const struct
+    {
+        const char *label;
+        QByteArray data;
+        bool close;
+        bool listing = true; // a listing too, not only an item request
+    } cases[] = {
+        {"body shorter than its length",
+            "HTTP/1.1 207 Multi-Status\r\nContent-Length: " + QByteArray::number(xml.size() + 100) +
+                "\r\n\r\n" + xml,
+            true},
+        {"chunked without its last chunk",
+            chunked + QByteArray::number(xml.size(), 16) + "\r\n" + xml + "\r\n", true},
+        {"endless head", endlessHead, false},
+        {"chunk size beyond any body", chunked + "10000000000000000\r\n" + xml, false},
+        {"body beyond what a reply may hold",
+            chunked + "fffffffffffffff\r\n" + xml + QByteArray(65 * 1024 * 1024, ' '), false, false},
+        {"decodes to far more than it holds",
+            ScriptedServer::response(207, bomb, {{"Content-Encoding", "deflate"}}), false},
+    };
+    // Bounds that a regression would run into, never these replies.
+    NetworkLimits::setListingTimeout(std::chrono::seconds(20));
+    NetworkLimits::setRequestTimeout(std::chrono::seconds(20));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        Reply reply {c.data};
+        reply.close = c.close;
+        serve([reply](const Request &) { return reply; });
+        FileItemPtr info = std::make_shared<FileItem>();
+        bool listed = true;
+        QList<WebDAVClient::Failure> failures;
+        onWorker([&] {
+            WebDAVClient client;
+            info = client.getFileInfo(itemUrl(QStringLiteral("/a.jpg")));
+            failures << client.lastFailure();
+            FileItemList list;
+            listed = c.listing && client.listDir(itemUrl(QStringLiteral("/")), list);
+            if (c.listing)
+                failures << client.lastFailure();
+        });
+        EXPECT_FALSE(info);
+        EXPECT_FALSE(listed);
+        EXPECT_EQ(
+            failures, QList<WebDAVClient::Failure>(c.listing ? 2 : 1, WebDAVClient::Failure::Connection));
+        m_server.reset();
+    }
 }
