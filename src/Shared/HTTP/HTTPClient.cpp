@@ -4,19 +4,14 @@
 #include "Shared/HTTP/FileItemParser.h"
 #include "Shared/HTTP/NetworkLimits.h"
 #include "Shared/HTTP/NetworkSupport.h"
+#include "Shared/HTTP/WebDAVClientConnection.h"
 #include "Shared/HTTP/WebDAVRequest.h"
 #include "platform/Logging.h"
 
 #include <QDateTime>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTcpSocket>
 #include <QThread>
-#if QT_CONFIG(ssl)
-#include <QSslSocket>
-#endif
-#include <unistd.h>
 
 namespace {
 
@@ -54,9 +49,8 @@ bool isOwnHeader(const QByteArray &name)
 
 } // namespace
 
-HTTPClient::HTTPClient(
-    const QNetworkRequest &request, const QString &filename, QNetworkAccessManager *manager)
-    : m_filename(filename), m_manager(manager)
+HTTPClient::HTTPClient(const QNetworkRequest &request, const QString &filename, QNetworkAccessManager *)
+    : m_filename(filename)
 {
     prepareThreadEventLoop();
     m_stallLimitMs = NetworkLimits::transferStallTimeout().count();
@@ -107,55 +101,27 @@ void HTTPClient::start(const QUrl &url, const QByteArray &authorization)
 
 void HTTPClient::connectSocket(bool fresh)
 {
-    const bool tls = m_url.scheme() == QLatin1String("https");
-    const QString host = m_url.host();
-    const quint16 port = quint16(m_url.port(tls ? 443 : 80));
-    bool usable = (tls || m_url.scheme() == QLatin1String("http")) && !host.isEmpty();
+    bool usable = HTTPConnection::isSafeHeaderText(m_authorization);
     for (const auto &header : std::as_const(m_extraHeaders))
         usable = usable && HTTPConnection::isSafeHeaderText(header.first) && !header.first.contains(':') &&
             HTTPConnection::isSafeHeaderText(header.second);
-    if (!usable || !HTTPConnection::isSafeHeaderText(m_authorization)) {
+    if (usable)
+        m_socket = HTTPConnection::takeSocket(m_url, fresh, &m_reusedConnection);
+    if (!m_socket) {
         // Reported from the event loop, like every other outcome.
         QMetaObject::invokeMethod(
             this, [this] { complete(false); }, Qt::QueuedConnection);
         return;
     }
-    const int kept = tls || fresh ? -1 : HTTPConnection::takeKeptConnection(host, port);
-    m_reusedConnection = kept >= 0;
-    if (tls) {
-#if QT_CONFIG(ssl)
-        m_socket = std::make_unique<QSslSocket>();
-#else
-        QMetaObject::invokeMethod(
-            this, [this] { complete(false); }, Qt::QueuedConnection);
-        return;
-#endif
-    } else {
-        m_socket = std::make_unique<QTcpSocket>();
-    }
     QTcpSocket *socket = m_socket.get();
-    socket->setProxy(QNetworkProxy::NoProxy);
     socket->setReadBufferSize(readBufferSize);
     connect(socket, &QTcpSocket::readyRead, this, &HTTPClient::onReadyRead);
     connect(socket, &QTcpSocket::errorOccurred, this, &HTTPClient::onSocketEnded);
     connect(socket, &QTcpSocket::disconnected, this, &HTTPClient::onSocketEnded);
-    if (kept >= 0) {
-        if (socket->setSocketDescriptor(kept)) {
-            sendRequest();
-            return;
-        }
-        ::close(kept);
-        m_reusedConnection = false;
-    }
-#if QT_CONFIG(ssl)
-    if (auto *secure = qobject_cast<QSslSocket *>(socket)) {
-        connect(secure, &QSslSocket::encrypted, this, &HTTPClient::sendRequest);
-        secure->connectToHostEncrypted(host, port);
-        return;
-    }
-#endif
-    connect(socket, &QTcpSocket::connected, this, &HTTPClient::sendRequest);
-    socket->connectToHost(host, port);
+    if (m_reusedConnection)
+        sendRequest();
+    else
+        HTTPConnection::startConnecting(socket, m_url, this, [this] { sendRequest(); });
 }
 
 void HTTPClient::sendRequest()
@@ -176,32 +142,15 @@ void HTTPClient::sendRequest()
 
 void HTTPClient::closeSocket(bool keep)
 {
-    if (!m_socket)
-        return;
-    QTcpSocket *socket = m_socket.release();
-    socket->disconnect(this);
-    if (keep) {
-        // The descriptor outlives the socket object, for the thread's next request.
-        const int descriptor = ::dup(int(socket->socketDescriptor()));
-        if (descriptor >= 0)
-            HTTPConnection::keepConnection(descriptor, m_url.host(), quint16(m_url.port(80)));
-    }
-    socket->abort();
-    // This may run inside one of the socket's own signals.
-    socket->deleteLater();
+    HTTPConnection::releaseSocket(std::move(m_socket), m_url, keep, this);
 }
 
 void HTTPClient::abortReply()
 {
     closeSocket(false);
     m_stallTimer.stop();
-    if (!m_reply)
-        return;
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    // Never inside the size check's own signals: its outcome lets it go before anything else.
+    m_verify.reset();
 }
 
 void HTTPClient::cancel()
@@ -242,7 +191,7 @@ bool HTTPClient::waitForCompleted(const std::atomic<bool> *cancelFlag)
 
 void HTTPClient::checkStall()
 {
-    if ((m_socket || m_reply) && nowMs() - m_windowStartMs > m_stallLimitMs) {
+    if ((m_socket || m_verify) && nowMs() - m_windowStartMs > m_stallLimitMs) {
         abortReply();
         complete(false);
     }
@@ -420,39 +369,35 @@ void HTTPClient::followRedirect()
 
 void HTTPClient::verifySize()
 {
-    if (!m_manager) {
-        m_ownManager = readerNetworkManager();
-        m_manager = m_ownManager.get();
-    }
     WebDAVRequest propfind = WebDAVRequest::PropfindItem(m_url);
     if (!m_authorization.isEmpty())
         propfind.request.setRawHeader("Authorization", m_authorization);
     m_writing = false;
     m_windowStartMs = nowMs();
     m_windowBytes = 0;
-    m_reply = m_manager->sendCustomRequest(propfind.request, propfind.verb, propfind.body);
-    connect(m_reply, &QNetworkReply::finished, this, &HTTPClient::onVerified);
-    connect(m_reply, &QNetworkReply::readyRead, this, [this] {
-        if (m_reply->bytesAvailable() > maxVerifyReply) {
-            abortReply();
-            complete(false);
+    m_verifyBody.clear();
+    // Without a reader record a challenge ends the check unanswered, as it ended the download.
+    m_verify = std::make_unique<WebDAVClientConnection>(propfind, nullptr);
+    m_verify->setDataHandler([this](const QByteArray &chunk) {
+        if (m_verifyBody.size() + chunk.size() > maxVerifyReply) {
+            m_verifyBody.clear();
+            m_verify->cancel();
+            return;
         }
+        m_verifyBody += chunk;
     });
+    connect(m_verify.get(), &WebDAVClientConnection::stoppedNow, this, &HTTPClient::onVerified);
 }
 
 void HTTPClient::onVerified()
 {
-    QNetworkReply *reply = m_reply;
-    if (!reply)
+    if (!m_verify)
         return;
-    m_reply = nullptr;
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-        complete(false);
-        return;
-    }
-    const auto parser = FileItemParser::parse(reply->readAll(), nullptr, reply->url());
+    // This runs inside the check's own signal.
+    WebDAVClientConnection *verify = m_verify.release();
+    verify->disconnect(this);
+    verify->deleteLater();
+    const auto parser = verify->succeeded() ? FileItemParser::parse(m_verifyBody, nullptr, m_url) : nullptr;
     const bool agrees = parser && !parser->hasError() && parser->items().size() == 1 &&
         !parser->items().first()->isDirectory && parser->items().first()->size >= 0 &&
         quint64(parser->items().first()->size) == m_downloadedSize;

@@ -13,8 +13,8 @@
 #include <mutex>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 class QTcpSocket;
+class WebDAVClientConnection;
 
 // Downloads one HTTP GET reply into an existing local file, appending as the bytes arrive. The
 // request is written, and the reply read, on a socket of this thread (TLS for https); a plain
@@ -32,8 +32,8 @@ class HTTPClient : public QObject
 {
     Q_OBJECT
 public:
-    // Starts at once. The caller has created the (empty) file at `filename`. `manager` serves only
-    // the size check of a body that ended with its connection.
+    // Starts at once. The caller has created the (empty) file at `filename`. The third argument is
+    // not used.
     HTTPClient(
         const QNetworkRequest &request, const QString &filename, QNetworkAccessManager *manager = nullptr);
     ~HTTPClient() override;
@@ -78,9 +78,8 @@ private:
 
     QString m_filename;
     QFile m_file;
-    QNetworkAccessManager *m_manager = nullptr;
-    std::unique_ptr<QNetworkAccessManager> m_ownManager;
-    QNetworkReply *m_reply = nullptr; // of the size check
+    std::unique_ptr<WebDAVClientConnection> m_verify; // the size check
+    QByteArray m_verifyBody;
     QList<QPair<QByteArray, QByteArray>> m_extraHeaders; // of the caller's request
     std::unique_ptr<QTcpSocket> m_socket;
     HTTPConnection::ReplyReader m_replyReader;
