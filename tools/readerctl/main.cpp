@@ -10,12 +10,17 @@
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
+#ifdef READERCTL_ALL_COMMANDS
 void printUsage(QTextStream &err, const QList<CommandEntry> &commands)
 {
     err << "usage: readerctl [--reader IP] [--interface NAME] [--documents DIR] [--reader-ca FILE]\n"
@@ -27,6 +32,7 @@ void printUsage(QTextStream &err, const QList<CommandEntry> &commands)
             << '\n';
     err.flush();
 }
+#endif
 
 // Messages the core shows (the low-battery tip) are printed; questions go unanswered.
 class PrintingAlerts : public AlertPresenter
@@ -48,6 +54,21 @@ private:
     QTextStream &m_out;
 };
 
+#ifndef READERCTL_ALL_COMMANDS
+// The library and media commands live in readerctl-media beside this program, which has every
+// command: the storage and transfer commands then start without loading the codec libraries (tens
+// of milliseconds of dynamic linking per run). Whatever this program does not know goes there,
+// unchanged: the help, usage errors and those commands.
+int runFullProgram(char **argv, QTextStream &err)
+{
+    const QByteArray full = QFile::encodeName(QCoreApplication::applicationDirPath() + "/readerctl-media");
+    argv[0] = const_cast<char *>(full.constData());
+    ::execv(full.constData(), argv);
+    err << "readerctl: cannot run " << QFile::decodeName(full) << ": " << strerror(errno) << Qt::endl;
+    return ExitFailed;
+}
+#endif
+
 bool toPort(const QString &text, quint16 *port)
 {
     bool ok = false;
@@ -63,13 +84,22 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
+#ifdef READERCTL_ALL_COMMANDS
     const QList<CommandEntry> commands =
         deviceCommands() + storageCommands() + mediaCommands() + libraryCommands() + transferCommands();
+#else
+    const QList<CommandEntry> commands = deviceCommands() + storageCommands() + transferCommands();
+#endif
     auto usage = [&](const QString &problem) {
+#ifdef READERCTL_ALL_COMMANDS
         if (!problem.isEmpty())
             err << "readerctl: " << problem << '\n';
         printUsage(err, commands);
         return int(ExitUsage);
+#else
+        Q_UNUSED(problem);
+        return runFullProgram(argv, err);
+#endif
     };
 
     ReaderctlContext context;
