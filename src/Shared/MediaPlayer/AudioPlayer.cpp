@@ -196,6 +196,7 @@ void AudioPlayer::startSong()
     }
     const StreamRequest request = streamRequest(url);
     m_player->setSource(request.url, request.authorization);
+    m_itemGeneration = m_songGeneration;
     startProgressTimer();
     m_playing = true;
     m_player->play();
@@ -489,8 +490,10 @@ void AudioPlayer::clearNowPlayingInfo()
 
 void AudioPlayer::deferForCurrentSong(std::function<void()> fn)
 {
-    // An end or failure reported for a song the listener has already left is dropped.
-    const quint64 generation = m_songGeneration;
+    // The report comes from the item the player holds, which is still the song left behind while
+    // the next one waits for the media worker: taken as the current song's, its end would stop or
+    // move away from the start that waits. A report for a song the listener has left is dropped.
+    const quint64 generation = m_itemGeneration;
     QMetaObject::invokeMethod(
         this,
         [this, generation, fn = std::move(fn)] {

@@ -121,7 +121,8 @@ private:
     void setNowPlayingInfo();
     void clearNowPlayingInfo();
     void loadCoverFromThumbnail();
-    // Runs `fn` later on the main thread unless another song has started meanwhile.
+    // Runs `fn` later on the main thread if the song whose item the player holds is still the
+    // current one by then.
     void deferForCurrentSong(std::function<void()> fn);
     double drawRandom();
 
@@ -147,6 +148,7 @@ private:
     bool m_nowPlayingInfoUpdated = false;
     bool m_tagsRead = false;
     bool m_hooksInstalled = false;
-    quint64 m_songGeneration = 0;
+    quint64 m_songGeneration = 0; // counts the songs asked for
+    quint64 m_itemGeneration = 0; // the song whose item the player holds
     NowPlayingInfo m_nowPlayingInfo;
 };

@@ -437,6 +437,59 @@ TEST_F(PlayerTest, DeferredStartNeverResumesThePreviousItem)
     EXPECT_FALSE(player->playing());
 }
 
+// Until a start that waits for the media worker happens, the player still holds the item of the
+// song that was left, which may yet report its end: that end belongs to the song left, and it
+// neither cancels the waiting start nor moves on from it.
+TEST_F(PlayerTest, EndOfTheSongLeftWhileTheNextWaitsForTheWorkerKeepsThatStart)
+{
+    const struct
+    {
+        const char *label;
+        int repeat;
+        bool shuffle;
+        // Where the started song's own end then leads.
+        int indexAfterItsEnd;
+        bool playingAfterItsEnd;
+    } cases[] = {
+        {"repeat none", None, false, 2, false},
+        {"repeat all", All, false, 0, true},
+        {"repeat one", One, false, 2, true},
+        {"shuffle", None, true, 0, true},
+    };
+    const QList<QUrl> list = songs(3);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        AudioPlayer::resetForTesting();
+        backend = nullptr;
+        library->processing = false;
+        player = AudioPlayer::sharedPlayer();
+        player->setRepeatType(c.repeat);
+        player->setShuffleOn(c.shuffle);
+        // Shuffle: k = trunc(0.0007 x 3000) mod 3 = 2, the next song as without it.
+        player->setRandomSource([] { return 0.0007; });
+        startAt(3, 1);
+
+        library->processing = true;
+        player->nextSong(true);
+        backend->finishItem();
+        drainEvents();
+        EXPECT_EQ(player->playingIndex(), 2);
+        EXPECT_EQ(backend->sources, QList<QUrl>({list.at(1)})) << "nothing starts before the worker is done";
+        EXPECT_TRUE(Setting::sharedInstance()->waitForPlayingAudio.load());
+
+        library->finishProcessing();
+        EXPECT_EQ(backend->sources, QList<QUrl>({list.at(1), list.at(2)}));
+        EXPECT_EQ(player->playingIndex(), 2);
+        EXPECT_TRUE(player->playing());
+
+        // The started song's own end is acted on as ever.
+        backend->finishItem();
+        drainEvents();
+        EXPECT_EQ(player->playingIndex(), c.indexAfterItsEnd);
+        EXPECT_EQ(player->playing(), c.playingAfterItsEnd);
+    }
+}
+
 TEST_F(PlayerTest, SettingsGiveTheInitialModes)
 {
     AudioPlayer::resetForTesting();
