@@ -1,25 +1,21 @@
 #pragma once
 
-#include "platform/ui/ViewController.h"
+#include "media/ui/MediaLibraryVC.h"
 
 class PhotoGalleryView;
 
-// "Photos": every photo of the media library in one grid. Each appearance loads the library's
-// photos afresh (library order, no selection) and follows the library only while on screen.
-class PhotoGalleryVC : public ViewController
+// "Photos": every photo of the media library in one grid; what is on screen is fetched first.
+class PhotoGalleryVC : public MediaLibraryVC
 {
     Q_OBJECT
 public:
     explicit PhotoGalleryVC(QWidget *parent = nullptr);
-    ~PhotoGalleryVC() override;
 
     PhotoGalleryView *photoView() const { return m_photoView; }
-    // Queues every photo of the library for its thumbnail and shows them (also when a scan ends).
-    void allMediaLoaded();
+    void allMediaLoaded() override;
 
 protected:
-    void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
+    MediaLibraryView *makeLibraryView() override;
 
 private:
     PhotoGalleryView *m_photoView = nullptr;

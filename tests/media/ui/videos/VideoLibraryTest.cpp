@@ -13,6 +13,7 @@
 #include "media/ui/videos/VideoView.h"
 #include "platform/ui/BarButtonItem.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -203,6 +204,30 @@ TEST_F(VideoLibraryScreenTest, EditModeSelectAllTitlesAndShareEntriesByCount)
     m_view->cancel();
     EXPECT_EQ(m_vc.leftBarButtonItem(), nullptr);
     EXPECT_FALSE(m_view->editingMode());
+}
+
+TEST_F(VideoLibraryScreenTest, AReloadRetitlesSelectAllAndADeletedVideoStaysGone)
+{
+    ASSERT_TRUE(TestSupport::writeFile(m_local->url().toLocalFile(), "not really a video"));
+    m_view->edit();
+    m_view->selectAll();
+    BarButtonItem *left = m_vc.leftBarButtonItem();
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->title(), QStringLiteral("Deselect all"));
+    // A reload empties the selection: the title must not go on saying everything is selected.
+    m_view->reload();
+    EXPECT_EQ(left->title(), QStringLiteral("Select all"));
+
+    m_view->tapped(1);
+    ASSERT_EQ(m_view->model()->selectedUrls(), QList<QUrl>({m_local->url()}));
+    m_view->trash();
+    ASSERT_TRUE(m_sheets.choose(QStringLiteral("Delete")));
+    EXPECT_FALSE(m_view->editingMode()) << "confirming ends edit mode at once";
+    ASSERT_TRUE(TestSupport::waitUntil([this] { return shown() == QList<QUrl>({m_sd->url()}); }));
+    EXPECT_FALSE(QFileInfo::exists(m_local->url().toLocalFile()));
+    // Until the library is read again, another filter does not bring the deleted video back.
+    m_view->filterDone({1, 2});
+    EXPECT_EQ(shown(), QList<QUrl>({m_sd->url()}));
 }
 
 TEST_F(VideoLibraryScreenTest, TheTransferBarShowsAboveTheToolbarWhileATransferRuns)
