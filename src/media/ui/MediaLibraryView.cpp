@@ -16,6 +16,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/ScreenRouter.h"
+#include "platform/ui/SortMenu.h"
 #include "platform/ui/Toolbar.h"
 
 #include <QSet>
@@ -182,12 +183,7 @@ void MediaLibraryView::filterDone(const QList<int> &checkedIndices)
 
 void MediaLibraryView::sort()
 {
-    ActionItemList entries;
-    for (const QString &title : m_traits.sortTitles)
-        entries << ActionItem::actionItem(title, nullptr, {});
-    ActionSheetBuilder *builder = ActionSheetBuilder::builder();
-    builder->setActionSheetBuilderDelegate(this);
-    builder->presentActionSheetFromAnchor(m_sortButton, {}, entries, localized("Sort"));
+    presentSortMenu(m_sortButton, this, m_traits.sortTitles);
 }
 
 void MediaLibraryView::didSelectActionItem(const ActionItemPtr &, int index)

@@ -24,6 +24,7 @@
 #include "platform/ui/Popover.h"
 #include "platform/ui/ScreenLogging.h"
 #include "platform/ui/ScreenRouter.h"
+#include "platform/ui/SortMenu.h"
 #include "platform/ui/Toolbar.h"
 
 #include <QDateTime>
@@ -169,13 +170,7 @@ void NewFileExplorerView::switchViewMode()
 
 void NewFileExplorerView::sort()
 {
-    ActionSheetBuilder *builder = ActionSheetBuilder::builder();
-    const ActionItemList entries {ActionItem::actionItem(localized("Name"), nullptr, {}),
-        ActionItem::actionItem(localized("Size"), nullptr, {}),
-        ActionItem::actionItem(localized("Date"), nullptr, {}),
-        ActionItem::actionItem(localized("Type"), nullptr, {})};
-    builder->setActionSheetBuilderDelegate(this);
-    builder->presentActionSheetFromAnchor(m_sortButton, {}, entries, localized("Sort"));
+    presentSortMenu(m_sortButton, this, fileSortTitles());
 }
 
 void NewFileExplorerView::didSelectActionItem(const ActionItemPtr &item, int index)

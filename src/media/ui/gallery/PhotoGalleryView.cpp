@@ -4,17 +4,16 @@
 #include "Shared/Setting/Setting.h"
 #include "media/ui/MediaGridModel.h"
 #include "media/ui/MediaGridView.h"
-#include "platform/Localization.h"
 #include "platform/ui/ScreenRouter.h"
+#include "platform/ui/SortMenu.h"
 
 PhotoGalleryView::PhotoGalleryView(QWidget *parent)
-    : MediaLibraryView(
-          {.fileType = FileTypePhoto,
-              .sortTitles = {localized("Name"), localized("Size"), localized("Date"), localized("Type")},
-              .sortType = 256,
-              .slideshow = true,
-              .share = true,
-              .socialShare = true},
+    : MediaLibraryView({.fileType = FileTypePhoto,
+                           .sortTitles = fileSortTitles(),
+                           .sortType = 256,
+                           .slideshow = true,
+                           .share = true,
+                           .socialShare = true},
           parent)
 {
     gridView()->setGeometryRule(&MediaGrid::photoGalleryGeometry);

@@ -8,16 +8,12 @@
 #include "media/ui/MediaGridView.h"
 #include "media/ui/videos/VideoCVC.h"
 #include "media/ui/videos/VideoLibraryRules.h"
-#include "platform/Localization.h"
 #include "platform/ui/ScreenRouter.h"
+#include "platform/ui/SortMenu.h"
 
 VideoView::VideoView(QWidget *parent)
     : MediaLibraryView(
-          {.fileType = FileTypeVideo,
-              .sortTitles = {localized("Name"), localized("Size"), localized("Date"), localized("Type")},
-              .sortType = 256,
-              .share = true},
-          parent)
+          {.fileType = FileTypeVideo, .sortTitles = fileSortTitles(), .sortType = 256, .share = true}, parent)
 {
     gridView()->setGeometryRule([](double width) { return MediaGrid::squareGridGeometry(width, 15, 76); });
     gridView()->gridDelegate()->setCellPainter(std::make_unique<VideoCVC>());
