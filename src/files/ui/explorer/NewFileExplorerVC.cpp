@@ -1,15 +1,12 @@
 #include "files/ui/explorer/NewFileExplorerVC.h"
 
-#include "Shared/MediaPlayer/AudioPlayer.h"
-#include "Shared/Setting/Setting.h"
 #include "files/ui/explorer/NewFileExplorerView.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
-#include "platform/ui/ImageNamed.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/NowPlayingButton.h"
 #include "platform/ui/ScreenRouter.h"
+#include "platform/ui/SideBarButtons.h"
 
 #include <QVBoxLayout>
 
@@ -72,7 +69,7 @@ void NewFileExplorerVC::viewWillAppear(bool animated)
     center->addObserver(view, transferName, [view](const QVariant &) { view->fileStartTransferring(); });
     center->addObserver(
         view, openInName, [view](const QVariant &object) { view->fileOpenIn(object.toUrl()); });
-    updateRightBarButtons();
+    setSideBarButtons(this);
 }
 
 void NewFileExplorerVC::viewWillDisappear(bool animated)
@@ -82,29 +79,6 @@ void NewFileExplorerVC::viewWillDisappear(bool animated)
     center->removeObserver(this, sideBarName);
     for (const QString &name : {mediaCachedName, refreshName, transferName, openInName})
         center->removeObserver(m_fileExplorerView, name);
-}
-
-void NewFileExplorerVC::updateRightBarButtons()
-{
-    QList<BarButtonItem *> items {new BarButtonItem(
-        iconNamed(QStringLiteral("tool_more")), [this] { showSideBar(); }, this)};
-    items.first()->setObjectName(QStringLiteral("tool_more"));
-    AudioPlayer *player = AudioPlayer::sharedPlayer();
-    if (player->playing() && !player->paused() && !Setting::sharedInstance()->resumeMusic)
-        items << NowPlayingButton::nowPlayingBarItem([this] { activeMusicPlayer(); }, this);
-    for (BarButtonItem *old : rightBarButtonItems())
-        old->deleteLater();
-    setRightBarButtonItems(items);
-}
-
-void NewFileExplorerVC::showSideBar()
-{
-    ScreenRouter::current()->showSideBar(this, PopoverAnchor::atSideBarButton(this));
-}
-
-void NewFileExplorerVC::activeMusicPlayer()
-{
-    ScreenRouter::current()->showNowPlaying(this);
 }
 
 void NewFileExplorerVC::sideBarActionChanged(int action)

@@ -21,8 +21,6 @@ public:
     // A file handed in by another application: shows its folder and opens it.
     void openIncomingURL(const QUrl &fileUrl);
 
-    void showSideBar();
-    void activeMusicPlayer();
     void sideBarActionChanged(int action);
 
 protected:
@@ -31,8 +29,5 @@ protected:
     void viewWillDisappear(bool animated) override;
 
 private:
-    void updateRightBarButtons();
-    // The side-bar button: where the side bar and the photo import hang.
-
     NewFileExplorerView *m_fileExplorerView = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "shell/ui/home/MainVC.h"
 
-#include "Shared/MediaPlayer/AudioPlayer.h"
 #include "Shared/MediaPlayer/MediaCenter.h"
 #include "Shared/Setting/Setting.h"
 #include "device/Configuration.h"
@@ -11,10 +10,9 @@
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
-#include "platform/ui/ImageNamed.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/NowPlayingButton.h"
 #include "platform/ui/ScreenRouter.h"
+#include "platform/ui/SideBarButtons.h"
 #include "shell/ui/home/FirmwareOffer.h"
 #include "shell/ui/home/MainView.h"
 
@@ -86,7 +84,7 @@ void MainVC::viewWillAppear(bool animated)
     });
     if (m_mainView)
         m_mainView->beginSearch();
-    updateRightBarButtons();
+    setSideBarButtons(this);
 }
 
 void MainVC::viewWillDisappear(bool animated)
@@ -94,21 +92,6 @@ void MainVC::viewWillDisappear(bool animated)
     Q_UNUSED(animated);
     for (const QString &name : onTopNames)
         NotificationCenter::defaultCenter()->removeObserver(this, name);
-}
-
-void MainVC::updateRightBarButtons()
-{
-    const QIcon more = iconNamed(QStringLiteral("tool_more"));
-    QList<BarButtonItem *> items {new BarButtonItem(
-        more, [this] { showSideBar(); }, this)};
-    items.first()->setStyle(BarButtonItem::Style::Plain);
-    items.first()->setObjectName(QStringLiteral("tool_more"));
-    AudioPlayer *player = AudioPlayer::sharedPlayer();
-    if (player->playing() && !player->paused() && !Setting::sharedInstance()->resumeMusic)
-        items << NowPlayingButton::nowPlayingBarItem([this] { activeMusicPlayer(); }, this);
-    for (BarButtonItem *old : rightBarButtonItems())
-        old->deleteLater();
-    setRightBarButtonItems(items);
 }
 
 void MainVC::deviceDetected(const ServerItemPtr &server)
@@ -175,16 +158,6 @@ void MainVC::alertDismissed(int tag, int buttonIndex)
     if (tag != AlertTagFirmwareUpdate || buttonIndex == 0)
         return;
     ScreenRouter::current()->showFirmwareUpgrade(this);
-}
-
-void MainVC::showSideBar()
-{
-    ScreenRouter::current()->showSideBar(this, PopoverAnchor::atSideBarButton(this));
-}
-
-void MainVC::activeMusicPlayer()
-{
-    ScreenRouter::current()->showNowPlaying(this);
 }
 
 void MainVC::sideBarActionChanged(int action)

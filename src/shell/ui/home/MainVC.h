@@ -35,8 +35,6 @@ public:
     void removableStorageChanged();
     void sideBarActionChanged(int action);
     void zkwReboot();
-    void showSideBar();
-    void activeMusicPlayer();
     void checkFirmware();
     // The answer to an alert of this screen.
     void alertDismissed(int tag, int buttonIndex);
@@ -58,7 +56,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void updateRightBarButtons();
     // The side-bar button: where the side bar and the photo import hang.
     void showFirmwareOffer();
 
