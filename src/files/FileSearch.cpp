@@ -272,9 +272,7 @@ public:
     FileItemList sorted() const
     {
         FileItemList list = m_found;
-        const int sortType = m_sortType;
-        std::stable_sort(list.begin(), list.end(),
-            [sortType](const FileItemPtr &a, const FileItemPtr &b) { return a->compare(*b, sortType) < 0; });
+        sortFileItems(list, m_sortType);
         return list;
     }
     bool hasFound() const { return !m_found.isEmpty(); }

@@ -151,7 +151,7 @@ void FileSelectExplorerView::insertFolder(const FileItemPtr &folder)
 {
     FileItemList sorted = m_items;
     sorted << folder;
-    FileSelectListing::sortItems(sorted, Setting::sharedInstance()->fileSortType);
+    sortFileItems(sorted, Setting::sharedInstance()->fileSortType);
     const int row = int(sorted.indexOf(folder));
     m_items = sorted;
     m_model->insertRow(row, rowFor(folder));

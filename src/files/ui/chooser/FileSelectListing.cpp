@@ -19,12 +19,6 @@ QString withoutTrailingSlash(QString path)
 
 } // namespace
 
-void sortItems(FileItemList &items, int sortType)
-{
-    std::stable_sort(items.begin(), items.end(),
-        [sortType](const FileItemPtr &a, const FileItemPtr &b) { return a->compare(*b, sortType) < 0; });
-}
-
 void orderReaderRoot(FileItemList &items, int sortType)
 {
     static const QStringList slotNames {QStringLiteral("ka-vessaplus"), QStringLiteral("sdslot"),
@@ -34,7 +28,7 @@ void orderReaderRoot(FileItemList &items, int sortType)
             return item->isDirectory && slotNames.contains(item->name.toLower());
         });
     if (!onlySlots) {
-        sortItems(items, sortType);
+        sortFileItems(items, sortType);
         return;
     }
     FileItemList ordered;
@@ -68,7 +62,7 @@ Result listFolders(const QUrl &url, int sortType, const QString &documentsPath)
                 return item->name == QLatin1String("Inbox") || item->name == QLatin1String(".Settings");
             });
         }
-        sortItems(list, sortType);
+        sortFileItems(list, sortType);
     } else if (url.scheme() == QLatin1String("webdav")) {
         const ServerItemPtr reader = Setting::sharedInstance()->getWebDAVItem();
         if (!reader)

@@ -21,7 +21,6 @@ Result listFolders(const QUrl &url, int sortType, const QString &documentsPath);
 // A reader listing of one to four slot folders comes in the slots' fixed order; any other list is
 // sorted by `sortType`.
 void orderReaderRoot(FileItemList &items, int sortType);
-void sortItems(FileItemList &items, int sortType);
 
 // The URL of the child folder `name` of `folder`, ending in "/".
 QUrl childFolderUrl(const QUrl &folder, const QString &name);

@@ -230,10 +230,7 @@ void MainView::startLoadThread()
                 items.removeIf(
                     [](const FileItemPtr &item) { return item->name.startsWith(QLatin1Char('.')); });
             }
-            std::stable_sort(
-                items.begin(), items.end(), [sortType](const FileItemPtr &a, const FileItemPtr &b) {
-                    return a->compare(*b, sortType) < 0;
-                });
+            sortFileItems(items, sortType);
             runOnMain([self, items] {
                 if (self)
                     self->applyOfflineItems(items);
