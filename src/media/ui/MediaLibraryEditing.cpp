@@ -1,11 +1,7 @@
 #include "media/ui/MediaLibraryEditing.h"
 
 #include "Shared/MediaPlayer/MediaGridRules.h"
-#include "Shared/Setting/ActionSheetBuilder.h"
-#include "files/FileHandle.h"
-#include "files/FileTask.h"
 #include "media/ui/MediaGridModel.h"
-#include "platform/Localization.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
@@ -58,26 +54,6 @@ void removeSelectAllButton(ViewController *controller)
         button->deleteLater();
     }
     controller->setHidesBackButton(false);
-}
-
-void copySelection(const MediaGridModel *model)
-{
-    if (model->selection().isEmpty())
-        return;
-    auto task = std::make_shared<FileTask>();
-    task->action = FileTaskActionCopy;
-    task->copyToLocal = true;
-    task->items = model->selectedUrls();
-    FileHandle::instance()->addFileTask(task);
-}
-
-void askToDelete(Toolbar *footer, QObject *receiver, ActionItem::Selector confirmed)
-{
-    ActionSheetBuilder *builder = ActionSheetBuilder::builder();
-    builder->setActionSheetBuilderDelegate(nullptr);
-    builder->presentActionSheetFromAnchor(footer, {},
-        {ActionItem::actionItem(localized("Delete"), receiver, std::move(confirmed), true)},
-        localized("Are you sure?"));
 }
 
 } // namespace MediaLibraryEditing

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Shared/Setting/ActionItem.h"
-
 #include <QList>
 #include <QPointer>
 #include <functional>
@@ -13,7 +11,7 @@ class ViewController;
 
 // What the media libraries do alike around their edit mode: the toolbar's buttons spread with
 // flexible space, the navigation bar's select-all button in place of the back button, the
-// selection's buttons enabled while something is selected, and copying or deleting the selection.
+// selection's buttons enabled while something is selected.
 namespace MediaLibraryEditing {
 
 // Shows `items` in `footer`, flexible space between them, in place of those `shown` held before
@@ -27,10 +25,5 @@ void enableWithSelection(const QList<QPointer<BarButtonItem>> &buttons, const Me
 void showSelectAllButton(ViewController *controller, std::function<void()> selectAll);
 // Editing ends: the select-all button goes and the back button comes back.
 void removeSelectAllButton(ViewController *controller);
-
-// The selection, copied to the phone in selection order.
-void copySelection(const MediaGridModel *model);
-// "Are you sure?" from the toolbar; its Delete entry calls `confirmed` on `receiver`.
-void askToDelete(Toolbar *footer, QObject *receiver, ActionItem::Selector confirmed);
 
 } // namespace MediaLibraryEditing

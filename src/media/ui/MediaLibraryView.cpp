@@ -3,6 +3,7 @@
 #include "Shared/MediaPlayer/MediaGridRules.h"
 #include "Shared/Setting/ActionItem.h"
 #include "Shared/Setting/Setting.h"
+#include "files/ui/FileCommands.h"
 #include "media/ui/MediaGridDelegate.h"
 #include "media/ui/MediaGridDelete.h"
 #include "media/ui/MediaGridModel.h"
@@ -228,12 +229,12 @@ void MediaLibraryView::share()
 
 void MediaLibraryView::copy()
 {
-    MediaLibraryEditing::copySelection(m_model);
+    FileCommands::copyToPhone(m_model->selectedUrls());
 }
 
 void MediaLibraryView::trash()
 {
-    MediaLibraryEditing::askToDelete(m_footer, this, [this](QObject *anchor) { confimDelete(anchor); });
+    FileCommands::askToDelete(m_footer, this, [this] { confimDelete(nullptr); });
 }
 
 void MediaLibraryView::confimDelete(QObject *)

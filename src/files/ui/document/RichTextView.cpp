@@ -4,20 +4,18 @@
 #include "Shared/Setting/ActionSheetBuilder.h"
 #include "Shared/Setting/Setting.h"
 #include "files/CacheDownload.h"
-#include "files/FileHandle.h"
-#include "files/FileTask.h"
 #include "files/ShownFileDelete.h"
+#include "files/ui/FileCommands.h"
 #include "files/ui/cells/InfoBarView.h"
 #include "platform/AppPaths.h"
 #include "platform/Background.h"
 #include "platform/Localization.h"
 #include "platform/services/ShareEntries.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/ImageNamed.h"
 #include "platform/ui/ScreenLogging.h"
 #include "platform/ui/ScreenRouter.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WhiteBackground.h"
 
 #include <QFile>
 #include <QLabel>
@@ -100,10 +98,7 @@ RichTextView::RichTextView(QWidget *parent)
       m_message(new QLabel(m_stack)),
       m_footer(new Toolbar(this))
 {
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
+    setWhiteBackground(this);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     m_message->setMargin(20);
@@ -126,14 +121,8 @@ RichTextView::~RichTextView()
 
 void RichTextView::buildToolbar()
 {
-    m_shareButton = new BarButtonItem(
-        iconNamed(QStringLiteral("tool_share")), [this] { share(); }, this);
-    m_footer->setItems({m_shareButton, BarButtonItem::flexibleSpace(this),
-        new BarButtonItem(
-            iconNamed(QStringLiteral("tool_copy")), [this] { copy(); }, this),
-        BarButtonItem::flexibleSpace(this),
-        new BarButtonItem(
-            iconNamed(QStringLiteral("tool_trash")), [this] { trash(); }, this)});
+    m_shareButton = FileCommands::setShareCopyDeleteTools(
+        m_footer, this, [this] { share(); }, [this] { copy(); }, [this] { trash(); });
 }
 
 void RichTextView::setViewController(ViewController *controller)
@@ -354,21 +343,12 @@ void RichTextView::share()
 
 void RichTextView::copy()
 {
-    auto task = std::make_shared<FileTask>();
-    task->action = FileTaskActionCopy;
-    task->copyToLocal = true;
-    task->items = {m_url};
-    FileHandle::instance()->addFileTask(task);
+    FileCommands::copyToPhone({m_url});
 }
 
 void RichTextView::trash()
 {
-    ActionSheetBuilder *builder = ActionSheetBuilder::builder();
-    builder->setActionSheetBuilderDelegate(nullptr);
-    builder->presentActionSheetFromAnchor(m_footer, {},
-        {ActionItem::actionItem(
-            localized("Delete"), this, [this](QObject *) { confirmDelete(); }, true)},
-        localized("Are you sure?"));
+    FileCommands::askToDelete(m_footer, this, [this] { confirmDelete(); });
 }
 
 void RichTextView::confirmDelete()

@@ -5,9 +5,8 @@
 #include "Shared/MediaPlayer/SubtitleEngine.h"
 #include "Shared/Setting/ActionItem.h"
 #include "Shared/Setting/Setting.h"
-#include "files/FileHandle.h"
-#include "files/FileTask.h"
 #include "files/ShownFileDelete.h"
+#include "files/ui/FileCommands.h"
 #include "files/ui/cells/InfoBarView.h"
 #include "media/ui/videoplayer/VideoControlBar.h"
 #include "media/ui/videoplayer/VideoPlayPanel.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/ScreenRouter.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WhiteBackground.h"
 
 #include <QAudioOutput>
 #include <QKeyEvent>
@@ -45,10 +45,7 @@ VideoPreviewView::VideoPreviewView(QWidget *parent)
       m_audio(new QAudioOutput(this)),
       m_relay(new StreamRelay(this))
 {
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
+    setWhiteBackground(this);
     setFocusPolicy(Qt::StrongFocus);
     m_surface->setSubtitleFontSize(Setting::sharedInstance()->deviceIsiPad ? 24 : 14);
     m_surface->setMouseTracking(true);
@@ -104,18 +101,11 @@ void VideoPreviewView::setViewController(ViewController *controller)
 
 void VideoPreviewView::buildToolbar()
 {
-    m_shareButton = new BarButtonItem(
-        iconNamed(QStringLiteral("tool_share")), [this] { share(); }, this);
     m_subtitleButton = new BarButtonItem(
         iconNamed(QStringLiteral("tool_subtitle")), [this] { showSubtitles(); }, this);
     m_subtitleButton->setEnabled(false);
-    m_footer->setItems({m_shareButton, BarButtonItem::flexibleSpace(this),
-        new BarButtonItem(
-            iconNamed(QStringLiteral("tool_copy")), [this] { copy(); }, this),
-        BarButtonItem::flexibleSpace(this),
-        new BarButtonItem(
-            iconNamed(QStringLiteral("tool_trash")), [this] { trash(); }, this),
-        BarButtonItem::flexibleSpace(this), m_subtitleButton});
+    m_shareButton = FileCommands::setShareCopyDeleteTools(
+        m_footer, this, [this] { share(); }, [this] { copy(); }, [this] { trash(); }, {m_subtitleButton});
 }
 
 void VideoPreviewView::load(const QList<QUrl> &items, int index, const QList<QUrl> &subtitleUrls)
@@ -317,20 +307,12 @@ void VideoPreviewView::share()
 
 void VideoPreviewView::copy()
 {
-    auto task = std::make_shared<FileTask>();
-    task->action = FileTaskActionCopy;
-    task->copyToLocal = true;
-    task->items = {currentItem()};
-    FileHandle::instance()->addFileTask(task);
+    FileCommands::copyToPhone({currentItem()});
 }
 
 void VideoPreviewView::trash()
 {
-    ActionSheetBuilder *builder = ActionSheetBuilder::builder();
-    builder->setActionSheetBuilderDelegate(nullptr);
-    builder->presentActionSheetFromAnchor(m_footer, {},
-        {ActionItem::actionItem(localized("Delete"), this, &VideoPreviewView::confimDelete, true)},
-        localized("Are you sure?"));
+    FileCommands::askToDelete(m_footer, this, [this] { confimDelete(nullptr); });
 }
 
 void VideoPreviewView::confimDelete(QObject *)
