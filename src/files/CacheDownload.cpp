@@ -11,7 +11,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QTimer>
 #include <memory>
 #include <thread>
@@ -68,17 +67,16 @@ bool CacheDownload::run(const QList<QUrl> &urls)
 {
     const ScreenAwakeHold awake;
     m_sizeLimitHit = false;
-    const auto manager = std::make_unique<QNetworkAccessManager>();
     for (const QUrl &item : urls) {
         if (isLocal(item) || !localCopy(item).isEmpty())
             continue;
-        if (!download(item, manager.get()))
+        if (!download(item))
             return false;
     }
     return true;
 }
 
-bool CacheDownload::download(const QUrl &item, QNetworkAccessManager *manager)
+bool CacheDownload::download(const QUrl &item)
 {
     const QString cache = Setting::sharedInstance()->getFileCachePath(item);
     const QUrl requestUrl = ReaderLink::requestUrl(item, false);
@@ -97,7 +95,7 @@ bool CacheDownload::download(const QUrl &item, QNetworkAccessManager *manager)
     const QString name = QFileInfo(cache).fileName();
     const bool mail = m_action == DownloadActionMail;
     const quint64 limit = Setting::sharedInstance()->maxAttachmentSize;
-    HTTPClient client {QNetworkRequest(requestUrl), cache, manager};
+    HTTPClient client {QNetworkRequest(requestUrl), cache};
     // An unknown length is never taken for too large; what arrived is counted instead.
     const auto overLimit = [&] {
         const qint64 total = client.totalSize();

@@ -7,8 +7,6 @@
 #include <chrono>
 #include <functional>
 
-class QNetworkAccessManager;
-
 // What happens once a cache download has brought every file onto the device.
 enum DownloadAction : int {
     DownloadActionOpenIn = 0,
@@ -52,7 +50,7 @@ public:
     static void setSettleTime(std::chrono::milliseconds time);
 
 private:
-    bool download(const QUrl &item, QNetworkAccessManager *manager);
+    bool download(const QUrl &item);
 
     int m_action;
     std::atomic<bool> *m_canceled;

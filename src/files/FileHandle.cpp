@@ -21,8 +21,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
@@ -52,14 +50,6 @@ bool sameStorage(const QUrl &item, const QUrl &dest)
     if (item.scheme() == QLatin1String("file") && dest.scheme() == QLatin1String("file"))
         return true;
     return item.scheme() == dest.scheme() && sameHost(item, dest);
-}
-
-// The reader is on the local network: its requests, and its credentials, never go to a proxy.
-std::unique_ptr<QNetworkAccessManager> readerManager()
-{
-    auto manager = std::make_unique<QNetworkAccessManager>();
-    manager->setProxy(QNetworkProxy::NoProxy);
-    return manager;
 }
 
 void post(const QString &name, const QVariant &object = {})
@@ -368,8 +358,7 @@ void FileHandle::downloadThread()
         Setting::postNotificationOnMainThread(startName, {}, true);
         m_transferCancelled = false;
         m_overwrite = OverwriteAsk;
-        m_manager = readerManager();
-        m_link = std::make_unique<ReaderLink>(m_manager.get(), &m_transferCancelled);
+        m_link = std::make_unique<ReaderLink>(&m_transferCancelled);
 
         for (;;) {
             FileTaskPtr task;
@@ -395,7 +384,6 @@ void FileHandle::downloadThread()
 
         stopFileSizeChecking();
         m_link.reset();
-        m_manager.reset();
         setting->transferredProgress = 0.0f;
         setting->inTransferring = false;
         post(inProgressName);
@@ -591,8 +579,7 @@ void FileHandle::stopFileSizeChecking()
 void FileHandle::fileSizeCheckingThread()
 {
     prepareThreadEventLoop();
-    const auto manager = readerManager();
-    ReaderLink watcher(manager.get(), &m_stopSizeChecking);
+    ReaderLink watcher(&m_stopSizeChecking);
     while (!m_stopSizeChecking) {
         QUrl target;
         {

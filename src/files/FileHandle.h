@@ -18,7 +18,6 @@
 #include <thread>
 #include <vector>
 
-class QNetworkAccessManager;
 class ReaderLink;
 class HTTPPut;
 
@@ -192,7 +191,6 @@ private:
     HTTPPut *m_runningPut = nullptr; // under m_putLock
 
     // Worker-thread network state, created and destroyed by the worker.
-    std::unique_ptr<QNetworkAccessManager> m_manager;
     std::unique_ptr<ReaderLink> m_link;
     ServerSync m_serverSync;
 };

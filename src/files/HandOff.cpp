@@ -18,7 +18,6 @@
 
 #include <QFileInfo>
 #include <QImage>
-#include <QNetworkAccessManager>
 #include <algorithm>
 #include <utility>
 
@@ -38,8 +37,7 @@ void showError(const char *message)
 qint64 readerSize(const QUrl &item)
 {
     static const std::atomic<bool> never {false};
-    QNetworkAccessManager manager;
-    ReaderLink link(&manager, &never);
+    ReaderLink link(&never);
     FileItemPtr entry;
     if (link.lookup(item, &entry) != ReaderLink::Lookup::Found || !entry)
         return -1;

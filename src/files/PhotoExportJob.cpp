@@ -1,7 +1,6 @@
 #include "files/PhotoExportJob.h"
 
 #include "Shared/HTTP/HTTPClient.h"
-#include "Shared/HTTP/NetworkSupport.h"
 #include "Shared/Setting/Setting.h"
 #include "files/PhotoLibrary.h"
 #include "files/ReaderLink.h"
@@ -25,7 +24,6 @@ PhotoExportJob::~PhotoExportJob()
 void PhotoExportJob::run()
 {
     showProgress(localized("Exporting Photos(Videos) ..."));
-    std::unique_ptr<QNetworkAccessManager> manager;
     bool failed = false;
     bool denied = false;
     bool missing = false;
@@ -42,9 +40,7 @@ void PhotoExportJob::run()
             }
             QFile::remove(path);
             QDir().mkpath(QFileInfo(path).absolutePath());
-            if (!manager)
-                manager = readerNetworkManager();
-            if (!download(url, path, manager.get())) {
+            if (!download(url, path)) {
                 failed = true;
                 missing = m_downloadStatus == 404;
                 break;
@@ -73,7 +69,6 @@ void PhotoExportJob::run()
             denied = error == PhotoLibraryAccessDenied;
         }
     }
-    manager.reset();
     dismissProgress();
     if (denied) {
         Setting::showLocationServicesMessage();
@@ -85,7 +80,7 @@ void PhotoExportJob::run()
     }
 }
 
-bool PhotoExportJob::download(const QUrl &url, const QString &path, QNetworkAccessManager *manager)
+bool PhotoExportJob::download(const QUrl &url, const QString &path)
 {
     {
         QFile file(path);
@@ -98,7 +93,7 @@ bool PhotoExportJob::download(const QUrl &url, const QString &path, QNetworkAcce
         return false;
     }
     const QString name = QFileInfo(path).fileName();
-    HTTPClient client(QNetworkRequest(request), path, manager);
+    HTTPClient client(QNetworkRequest(request), path);
     const auto reportNow = [&] {
         const qint64 total = client.totalSize();
         if (total > 0)

@@ -5,8 +5,6 @@
 #include <QList>
 #include <QUrl>
 
-class QNetworkAccessManager;
-
 // Saves local and reader files into the photo library's camera roll, a reader file through a
 // download into the file cache first.
 class PhotoExportJob : public PhotoLibraryJob
@@ -23,7 +21,7 @@ protected:
 
 private:
     // Downloads a reader file into `path`; false on any failure (nothing is left there then).
-    bool download(const QUrl &url, const QString &path, QNetworkAccessManager *manager);
+    bool download(const QUrl &url, const QString &path);
 
     const QList<QUrl> m_urls;
     std::atomic<bool> m_succeeded {false};

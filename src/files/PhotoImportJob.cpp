@@ -1,7 +1,6 @@
 #include "files/PhotoImportJob.h"
 
 #include "Shared/HTTP/HTTPPut.h"
-#include "Shared/HTTP/NetworkSupport.h"
 #include "Shared/HTTP/WebDAVClient.h"
 #include "Shared/Setting/Setting.h"
 #include "files/PhotoLibrary.h"
@@ -87,11 +86,8 @@ void PhotoImportJob::cancelled()
 
 void PhotoImportJob::run()
 {
-    std::unique_ptr<QNetworkAccessManager> manager;
-    if (isReader(m_folder)) {
-        manager = readerNetworkManager();
-        m_link = std::make_unique<ReaderLink>(manager.get(), &m_cancelled);
-    }
+    if (isReader(m_folder))
+        m_link = std::make_unique<ReaderLink>(&m_cancelled);
     showProgress(localized("Importing Photos(Videos) ..."));
     for (const QVariant &element : m_picked) {
         if (m_cancelled || m_stopped)
@@ -112,7 +108,6 @@ void PhotoImportJob::run()
     if (isReader(m_folder) && m_sync)
         m_sync(m_folder.host());
     m_link.reset();
-    manager.reset();
     dismissProgress();
     Setting::postNotificationOnMainThread(Notifications::RefreshContentOfDirectory, m_folder);
 }

@@ -67,9 +67,7 @@ std::pair<QString, QString> parentAndName(const QUrl &item)
 
 } // namespace
 
-ReaderLink::ReaderLink(QNetworkAccessManager *manager, const std::atomic<bool> *cancelFlag)
-    : m_manager(manager), m_cancelFlag(cancelFlag)
-{ }
+ReaderLink::ReaderLink(const std::atomic<bool> *cancelFlag) : m_cancelFlag(cancelFlag) { }
 
 ServerItemPtr ReaderLink::serverForHost(const QString &host)
 {

@@ -7,7 +7,6 @@
 
 #include <QDeadlineTimer>
 #include <QHash>
-#include <QNetworkAccessManager>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -24,7 +23,7 @@ class ReaderLink
 public:
     enum class Lookup { Found, Missing, Failed };
 
-    ReaderLink(QNetworkAccessManager *manager, const std::atomic<bool> *cancelFlag);
+    explicit ReaderLink(const std::atomic<bool> *cancelFlag);
 
     // The server record of a host: the current reader, a stored reader, or the reader's default port.
     static ServerItemPtr serverForHost(const QString &host);
@@ -71,8 +70,6 @@ public:
     static std::chrono::milliseconds serverCopyTimeout();
     static void setServerCopyTimeout(std::chrono::milliseconds timeout);
 
-    QNetworkAccessManager *manager() const { return m_manager; }
-
 private:
     void noteFailure(const WebDAVClientConnection &connection);
     struct Listing
@@ -90,7 +87,6 @@ private:
     void forgetAround(const QUrl &item);
     QHash<QString, Listing> m_listings; // by host and decoded path without a final "/"
 
-    QNetworkAccessManager *m_manager;
     const std::atomic<bool> *m_cancelFlag;
     QString m_lastError;
     bool m_outcomeUnknown = false;

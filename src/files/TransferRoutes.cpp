@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QNetworkAccessManager>
 #include <QTimer>
 #include <QUuid>
 #include <cerrno>
@@ -370,7 +369,7 @@ bool FileHandle::downloadFile(const QUrl &item, qint64 expectedSize, const QStri
         QFile::remove(localPath);
         return fail(QStringLiteral("the name cannot be used on the reader"));
     }
-    HTTPClient client {QNetworkRequest(requestUrl), localPath, m_manager.get()};
+    HTTPClient client {QNetworkRequest(requestUrl), localPath};
     const auto count = [&] {
         const auto bytes = qint64(client.downloadedSize());
         raiseTransferred(task, start + (halfWeight ? bytes / 2 : bytes));

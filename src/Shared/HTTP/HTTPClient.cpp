@@ -49,8 +49,7 @@ bool isOwnHeader(const QByteArray &name)
 
 } // namespace
 
-HTTPClient::HTTPClient(const QNetworkRequest &request, const QString &filename, QNetworkAccessManager *)
-    : m_filename(filename)
+HTTPClient::HTTPClient(const QNetworkRequest &request, const QString &filename) : m_filename(filename)
 {
     prepareThreadEventLoop();
     m_stallLimitMs = NetworkLimits::transferStallTimeout().count();

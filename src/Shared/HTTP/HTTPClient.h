@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 
-class QNetworkAccessManager;
 class QTcpSocket;
 class WebDAVClientConnection;
 
@@ -32,10 +31,8 @@ class HTTPClient : public QObject
 {
     Q_OBJECT
 public:
-    // Starts at once. The caller has created the (empty) file at `filename`. The third argument is
-    // not used.
-    HTTPClient(
-        const QNetworkRequest &request, const QString &filename, QNetworkAccessManager *manager = nullptr);
+    // Starts at once. The caller has created the (empty) file at `filename`.
+    HTTPClient(const QNetworkRequest &request, const QString &filename);
     ~HTTPClient() override;
 
     bool isCompleted() const { return m_isCompleted; }

@@ -13,9 +13,9 @@
 class QObject;
 class QTcpSocket;
 
-// The HTTP/1.1 wire shared by the reader's uploads and downloads: request heads, reply heads parsed
-// from a buffer, reply bodies of a given length, chunked or ended by the close, and one idle
-// connection per thread kept between the requests of a task.
+// The HTTP/1.1 wire shared by the reader's WebDAV requests, uploads and downloads: request heads,
+// reply heads parsed from a buffer, reply bodies of a given length, chunked or ended by the close,
+// content codings, and one idle connection per thread kept between the requests of a task.
 namespace HTTPConnection {
 
 // A reply head longer than this is not one this client can use.

@@ -18,7 +18,6 @@
 
 class QThread;
 class QObject;
-class QNetworkAccessManager;
 class WebDAVClient;
 
 // The media library: per storage server (the reader's address, "localhost" for the documents
@@ -105,13 +104,12 @@ private:
     void startWorkerLocked();
     void downloadThread();
     // Handles one queued URL; false when it has no cache paths.
-    bool handleItem(const QUrl &itemUrl, QNetworkAccessManager &manager);
+    bool handleItem(const QUrl &itemUrl);
     // False when the read was cut short (nothing is stored).
     bool readSongOrVideo(const QUrl &itemUrl, const QUrl &requestUrl, const MediaMetadataPtr &record,
         bool video, const QString &thumbnailPath);
     bool processPhoto(const QUrl &itemUrl, const QUrl &requestUrl, const MediaMetadataPtr &record,
-        const QString &tempPath, const QString &cachePath, const QString &thumbnailPath,
-        QNetworkAccessManager &manager);
+        const QString &tempPath, const QString &cachePath, const QString &thumbnailPath);
     // Worker side of the hand-off: clears processingMedia and runs the deferred play once.
     void finishProcessing();
     void stopWorkers();

@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QNetworkAccessManager>
 #include <QScreen>
 #include <QThread>
 #include <sys/resource.h>
@@ -131,7 +130,6 @@ void MediaCenter::downloadThread()
 {
     lowerThreadPriority();
     Setting *setting = Setting::sharedInstance();
-    QNetworkAccessManager manager;
     while (true) {
         QUrl url;
         {
@@ -147,13 +145,13 @@ void MediaCenter::downloadThread()
         if (freeBytes >= 0 && freeBytes < lowSpaceBytes)
             setting->clearCache();
         // A URL without cache paths is dropped rather than left to block the queue.
-        handleItem(url, manager);
+        handleItem(url);
         std::lock_guard lock(m_downloadLocker);
         m_downloadQueue.removeAll(url);
     }
 }
 
-bool MediaCenter::handleItem(const QUrl &itemUrl, QNetworkAccessManager &manager)
+bool MediaCenter::handleItem(const QUrl &itemUrl)
 {
     Setting *setting = Setting::sharedInstance();
     const QUrl requestUrl = Setting::getWebDAVURL(itemUrl);
@@ -184,7 +182,7 @@ bool MediaCenter::handleItem(const QUrl &itemUrl, QNetworkAccessManager &manager
         }
     } else if (record && type == FileTypePhoto) {
         if (!nonEmptyFile(cachePath) || !nonEmptyFile(thumbnailPath)) {
-            updated = processPhoto(itemUrl, requestUrl, record, tempPath, cachePath, thumbnailPath, manager);
+            updated = processPhoto(itemUrl, requestUrl, record, tempPath, cachePath, thumbnailPath);
             read = true;
         }
     }
@@ -246,8 +244,7 @@ bool MediaCenter::readSongOrVideo(const QUrl &itemUrl, const QUrl &requestUrl, c
 }
 
 bool MediaCenter::processPhoto(const QUrl &itemUrl, const QUrl &requestUrl, const MediaMetadataPtr &record,
-    const QString &tempPath, const QString &cachePath, const QString &thumbnailPath,
-    QNetworkAccessManager &manager)
+    const QString &tempPath, const QString &cachePath, const QString &thumbnailPath)
 {
     Setting *setting = Setting::sharedInstance();
     QFile::remove(cachePath);
@@ -261,7 +258,7 @@ bool MediaCenter::processPhoto(const QUrl &itemUrl, const QUrl &requestUrl, cons
         if (temp.open(QIODevice::WriteOnly)) {
             temp.close();
             QNetworkRequest request(requestUrl);
-            HTTPClient client(request, tempPath, &manager);
+            HTTPClient client(request, tempPath);
             fetched = client.waitForCompleted(&m_stopping);
         }
     }

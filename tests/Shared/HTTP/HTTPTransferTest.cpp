@@ -10,8 +10,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTcpServer>
 #include <QThread>
 #include <mutex>
@@ -237,16 +235,13 @@ TEST_F(TransferTest, ErrorReplyIsDroppedAtOnce)
     const QString path = localPath(QStringLiteral("file.bin"));
     ASSERT_TRUE(TestSupport::writeFile(path, {}));
     bool ok = true;
-    qsizetype replies = -1;
     onWorker([&] {
-        const auto manager = std::make_unique<QNetworkAccessManager>();
-        HTTPClient client {QNetworkRequest(serverUrl("/file.bin")), path, manager.get()};
+        HTTPClient client {QNetworkRequest(serverUrl("/file.bin")), path};
         ok = client.waitForCompleted();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        replies = manager->findChildren<QNetworkReply *>().size();
     });
     EXPECT_FALSE(ok);
-    EXPECT_EQ(replies, 0);
+    // Nothing follows it: no size check of a body that was never taken.
+    EXPECT_EQ(m_server->requestCount(), 1);
     EXPECT_TRUE(TestSupport::readFile(path).isEmpty());
 }
 
