@@ -124,16 +124,12 @@ TEST_P(AdminWindowTest, ALockedUSBDriveIsUnlockedWithItsPasscode)
     startApp(GetParam(), {QStringLiteral("--reader-ca"), testRoot(QStringLiteral("ca/ca.pem"))});
     ScreenText seen;
     ASSERT_TRUE(waitForText(QStringLiteral("Passcode"), Bound, &seen)) << seen.text().toStdString();
-    // The field takes the keys once the row's reloads have settled: the tap and the typing are tried
-    // again until the placeholder gives way to the typed passcode.
-    bool typed = false;
-    for (int attempt = 0; attempt < 6 && !typed; ++attempt) {
-        ASSERT_TRUE(clickText(QStringLiteral("Passcode")));
-        typeText(QStringLiteral("2468"));
-        typed = waitForScreen(
-            [](const ScreenText &text) { return !text.contains(QStringLiteral("Passcode")); }, 3000, &seen);
-    }
-    ASSERT_TRUE(typed) << seen.text().toStdString();
+    // One tap on the field and one round of typing: the placeholder gives way to the passcode.
+    ASSERT_TRUE(clickText(QStringLiteral("Passcode")));
+    typeText(QStringLiteral("2468"));
+    ASSERT_TRUE(waitForScreen(
+        [](const ScreenText &text) { return !text.contains(QStringLiteral("Passcode")); }, Bound, &seen))
+        << seen.text().toStdString();
     screenshot(QStringLiteral("locked"));
     ASSERT_TRUE(clickText(QStringLiteral("Unlock")));
     ASSERT_TRUE(TestSupport::waitUntil(

@@ -186,6 +186,14 @@ void MainView::deviceDetected()
 {
     m_foundDevice = true;
     m_indicatorView->hide();
+    // A reader that is there needs no "connecting" banner. Hidden only when the pass ends, it would
+    // move every row up under the user's finger, with the reader's volumes and a locked drive's
+    // passcode field already shown and tapped.
+    const ServerItemPtr server = Setting::sharedInstance()->serverItem();
+    if (m_statusShown && server && !server->title.isEmpty()) {
+        setStatusShown(false, false);
+        layoutSubviews();
+    }
     if (m_loading)
         return;
     m_loading = true;

@@ -1,5 +1,6 @@
 #include "shell/ui/home/MainView.h"
 #include "HomeFixture.h"
+#include "admin/ui/unlock/UnlockView.h"
 #include "files/ui/DeviceStatusView.h"
 #include "files/ui/explorer/NewFileExplorerVC.h"
 #include "platform/NotificationCenter.h"
@@ -10,6 +11,8 @@
 #include "shell/ui/home/StorageSV.h"
 #include "support/TestSupport.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -274,4 +277,37 @@ TEST_F(MainViewTest, FileInformationOnATabletHangsBelowTheTitle)
     EXPECT_EQ(info.anchor.view, title);
     EXPECT_EQ(info.anchor.rect, title->rect());
     EXPECT_EQ(info.anchor.arrows, PopoverArrows(PopoverArrow::Up));
+}
+
+TEST_F(MainViewTest, ALockedDrivesPasscodeFieldTakesTheFirstTapAndTypingAsTheSearchEnds)
+{
+    QWindow *window = m_navigation->windowHandle();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    m_view->beginSearch();
+    ASSERT_TRUE(m_view->statusShown());
+
+    // The reader answers the search and its volumes are looked for (refused at once on loopback).
+    auto reader = std::make_shared<ServerItem>();
+    reader->title = QStringLiteral("ZKW-Home");
+    reader->name = reader->ip = QStringLiteral("127.0.0.1");
+    reader->host = QStringLiteral("http://127.0.0.1:1");
+    Setting::sharedInstance()->setServerItem(reader);
+    m_view->deviceDetected();
+    ASSERT_TRUE(waitUntil([&] { return !m_view->loading(); }));
+
+    // Its drive is locked: the row asks for the passcode, as the unlock hand-over lays it out.
+    auto *unlock = new UnlockView;
+    m_view->row(0)->setUnlockOverlay(unlock);
+    m_view->row(0)->setUnlockMode(true);
+    QLineEdit *field = unlock->txtPassword();
+    const QPoint seen = field->mapTo(m_navigation.get(), field->rect().center());
+
+    // The search pass ends while the user reaches for the field; one tap where it was seen and one
+    // round of typing must reach it.
+    m_view->deviceSearchEnded();
+    QTest::mouseClick(window, Qt::LeftButton, {}, seen);
+    for (const char key : {'2', '4', '6', '8'})
+        QTest::keyClick(window, key);
+    EXPECT_EQ(field->text(), QStringLiteral("2468"));
+    EXPECT_TRUE(unlock->btnUnlock()->isEnabled());
 }
