@@ -15,6 +15,16 @@
 
 namespace {
 
+// Runs ffmpeg quietly; the failure carries what it printed.
+::testing::AssertionResult runFfmpeg(const QStringList &args)
+{
+    QString log;
+    if (runProgram(
+            QStringLiteral("ffmpeg"), QStringList {"-hide_banner", "-loglevel", "error", "-y"} + args, &log))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << log.toStdString();
+}
+
 // Generated once for the whole program: ffmpeg makes every fixture.
 struct Fixtures
 {
@@ -29,11 +39,10 @@ Fixtures &fixtures()
     static Fixtures *f = [] {
         auto *fx = new Fixtures;
         const auto ffmpeg = [fx](const QStringList &args) {
-            QString out;
-            const bool ok = runProgram(QStringLiteral("ffmpeg"),
-                QStringList {"-hide_banner", "-loglevel", "error", "-y"} + args, &out);
-            fx->log += out;
-            return ok;
+            const ::testing::AssertionResult ran = runFfmpeg(args);
+            if (!ran)
+                fx->log += QString::fromStdString(ran.message());
+            return bool(ran);
         };
         QImage cover(64, 48, QImage::Format_RGB32);
         cover.fill(QColor(200, 30, 90));
@@ -187,15 +196,10 @@ TEST_F(MediaExtractorTest, DurationAndTagsMatchFfprobeAcrossContainers)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QLatin1String(c.name));
-        QString log;
-        ASSERT_TRUE(runProgram(QStringLiteral("ffmpeg"),
-            QStringList {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                "sine=frequency=500:duration=7.3"} +
-                c.encode +
-                QStringList {
-                    "-metadata", "title=Song", "-metadata", "artist=Band", "-metadata", "album=Record", path},
-            &log))
-            << log.toStdString();
+        ASSERT_TRUE(
+            runFfmpeg(QStringList {"-f", "lavfi", "-i", "sine=frequency=500:duration=7.3"} + c.encode +
+                QStringList {"-metadata", "title=Song", "-metadata", "artist=Band", "-metadata",
+                    "album=Record", path}));
         if (QLatin1String(c.name) == QLatin1String("id3v1.mp3")) {
             QFile song(path);
             ASSERT_TRUE(song.open(QIODevice::Append));
@@ -219,10 +223,8 @@ TEST_F(MediaExtractorTest, DurationAndTagsMatchFfprobeAcrossContainers)
 
     // A video track is no song: its size is known without grabbing a frame.
     const QString both = dir.filePath(QStringLiteral("both.mp4"));
-    ASSERT_TRUE(runProgram(QStringLiteral("ffmpeg"),
-        {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=2", "-f", "lavfi", "-i",
-            "color=c=blue:s=320x240:r=5:d=2", "-c:a", "aac", "-c:v", "libx264", "-preset", "ultrafast",
-            both}));
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "sine=duration=2", "-f", "lavfi", "-i",
+        "color=c=blue:s=320x240:r=5:d=2", "-c:a", "aac", "-c:v", "libx264", "-preset", "ultrafast", both}));
     const MediaExtraction clip = MediaExtractor::extract(QUrl::fromLocalFile(both));
     EXPECT_TRUE(clip.hasVideo);
     EXPECT_EQ(QSize(clip.width, clip.height), QSize(320, 240));
@@ -270,12 +272,8 @@ TEST_F(MediaExtractorTest, TagKeysAreMatchedInAnyCase)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QLatin1String(c.name));
-        QString log;
-        ASSERT_TRUE(runProgram(QStringLiteral("ffmpeg"),
-            QStringList {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1"} +
-                c.encode + QStringList {path},
-            &log))
-            << log.toStdString();
+        ASSERT_TRUE(
+            runFfmpeg(QStringList {"-f", "lavfi", "-i", "sine=duration=1"} + c.encode + QStringList {path}));
         const MediaExtraction song = MediaExtractor::extract(QUrl::fromLocalFile(path));
         ASSERT_TRUE(song.opened);
         EXPECT_EQ(song.title, QLatin1String(c.title));
