@@ -100,11 +100,7 @@ void HTTPClient::start(const QUrl &url, const QByteArray &authorization)
 
 void HTTPClient::connectSocket(bool fresh)
 {
-    bool usable = HTTPConnection::isSafeHeaderText(m_authorization);
-    for (const auto &header : std::as_const(m_extraHeaders))
-        usable = usable && HTTPConnection::isSafeHeaderText(header.first) && !header.first.contains(':') &&
-            HTTPConnection::isSafeHeaderText(header.second);
-    if (usable)
+    if (HTTPConnection::isSafeHeaderText(m_authorization) && HTTPConnection::areSafeHeaders(m_extraHeaders))
         m_socket = HTTPConnection::takeSocket(m_url, fresh, &m_reusedConnection);
     if (!m_socket) {
         // Reported from the event loop, like every other outcome.

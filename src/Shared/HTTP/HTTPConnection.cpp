@@ -6,6 +6,7 @@
 #if QT_CONFIG(ssl)
 #include <QSslSocket>
 #endif
+#include <algorithm>
 #include <cstring>
 #include <poll.h>
 #include <unistd.h>
@@ -34,6 +35,14 @@ bool hasToken(const QByteArray &list, const char *token)
 bool isSafeHeaderText(const QByteArray &text)
 {
     return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
+}
+
+bool areSafeHeaders(const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    return std::all_of(headers.begin(), headers.end(), [](const QPair<QByteArray, QByteArray> &header) {
+        return !header.first.isEmpty() && isSafeHeaderText(header.first) && !header.first.contains(':') &&
+            isSafeHeaderText(header.second);
+    });
 }
 
 QByteArray hostField(const QUrl &url)

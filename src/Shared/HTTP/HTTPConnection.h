@@ -27,6 +27,9 @@ inline constexpr char userAgent[] =
 
 // No line break or NUL: a header with one would let a value write its own request.
 bool isSafeHeaderText(const QByteArray &text);
+// Every header can be written as it is: a name, without a colon, and a value, neither with a line
+// break.
+bool areSafeHeaders(const QList<QPair<QByteArray, QByteArray>> &headers);
 // "Host" of a request to `url`: the host, bracketed when IPv6, and the port when given.
 QByteArray hostField(const QUrl &url);
 // The request line and the headers, in order, and the blank line.

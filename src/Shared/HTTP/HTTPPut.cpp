@@ -179,12 +179,8 @@ bool HTTPPut::put(const PutProgressBlock &progress, const PutFinishedBlock &fini
     if (url.scheme() != QLatin1String("http") || url.host().isEmpty())
         return false;
     addDefaultHeaders();
-    for (const auto &header : headers) {
-        // A line break in a header would let a value write its own request.
-        if (header.first.isEmpty() || !HTTPConnection::isSafeHeaderText(header.first) ||
-            header.first.contains(':') || !HTTPConnection::isSafeHeaderText(header.second))
-            return false;
-    }
+    if (!HTTPConnection::areSafeHeaders(headers))
+        return false;
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         qCWarning(lcHttp).noquote() << "PUT" << loggableUrl(url) << "not sent: cannot read" << m_path;

@@ -132,11 +132,8 @@ void WebDAVClientConnection::start(bool fresh)
     m_decoder.reset();
     m_challenged = false;
     m_challengeBody = 0;
-    bool usable = HTTPConnection::isSafeHeaderText(m_verb) && !m_verb.contains(' ') &&
-        HTTPConnection::isSafeHeaderText(m_authorization);
-    for (const auto &header : std::as_const(m_headers))
-        usable = usable && HTTPConnection::isSafeHeaderText(header.first) && !header.first.contains(':') &&
-            HTTPConnection::isSafeHeaderText(header.second);
+    const bool usable = HTTPConnection::isSafeHeaderText(m_verb) && !m_verb.contains(' ') &&
+        HTTPConnection::isSafeHeaderText(m_authorization) && HTTPConnection::areSafeHeaders(m_headers);
     m_socket = usable ? HTTPConnection::takeSocket(m_url, fresh, &m_reusedConnection) : nullptr;
     if (!m_socket) {
         // Reported from the event loop, as every other outcome.
